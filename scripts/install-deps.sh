@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the application need. Idempotent:
+# it asks apt only when a package is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  qt6-base-dev qt6-tools-dev libqt6uitools6 qt6-multimedia-dev qt6-image-formats-plugins
+  libqt6svg6 qt6-svg-dev
+  libzxing-dev libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libicu-dev libsqlite3-dev
+  libcpp-httplib-dev libpugixml-dev libsecret-1-dev libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth gnome-keyring dbus-x11 libglib2.0-bin imagemagick fonts-dejavu-core
+  gstreamer1.0-plugins-good curl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

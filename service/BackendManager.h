@@ -1,0 +1,84 @@
+#pragma once
+// The one client of the payment server. Each operation builds its JSON body from its arguments,
+// the clock and the session fields, posts it through one of five request helpers and hands the
+// outcome to the caller's CompletionHandler: exactly once, on the main queue, later.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "service/Encryption.h"
+#include "service/Endpoints.h"
+#include "service/Error.h"
+#include "service/Json.h"
+#include "service/SettingsStore.h"
+
+// (error, response): success gives (no error, response); a failure (error, no response); a
+// successful empty body neither.
+using CompletionHandler = std::function<void(const std::optional<Error>& error, const std::optional<JSON>& response)>;
+using Text = std::optional<std::string>;  // an absent value ends a request body
+
+class HttpTransport;  // service/HttpTransport.h
+
+class BackendManager : public std::enable_shared_from_this<BackendManager> {
+public:
+    // The single instance, created on first call (exactly once, even when first calls race) from
+    // the build settings and the standard settings store.
+    static std::shared_ptr<BackendManager> ShareInstance();
+    // Tests and the front end: installs the instance the next ShareInstance() calls return.
+    static void setShareInstance(std::shared_ptr<BackendManager> instance);
+
+    BackendManager(Endpoints endpoints, std::shared_ptr<SettingsStore> prefs);
+    ~BackendManager();
+    BackendManager(const BackendManager&) = delete;
+    BackendManager& operator=(const BackendManager&) = delete;
+
+    // Request helpers: base address + path. GET puts parameters into the query string.
+    void requestPostWithUrl(const std::string& path, const JSON& data, CompletionHandler handler);
+    void requestGetWithUrl(const std::string& path, const JSON& data, CompletionHandler handler);
+    void requestPostCustomerWithUrl(const std::string& path, const JSON& data, CompletionHandler handler);
+    void requestPostOneTimeWithUrl(const std::string& path, const JSON& data, CompletionHandler handler);
+    void requestGetVersionWithUrl(const std::string& path, const JSON& data, CompletionHandler handler);
+
+    void checkVersionWithCompletionHandler(CompletionHandler handler);
+
+    // Account operations (driver base).
+    void loginWithCompletionHandler(Text accountName, Text password, CompletionHandler handler);
+    void registerWithCompletionHandler(Text accountName, Text password, Text fullName, Text email, Text passport,
+                                       CompletionHandler handler);
+    void verifyCodeWithCompletionHandler(Text accountName, Text verifyCode, CompletionHandler handler);
+    void resetPasswordWithCompletionHandler(Text accountName, Text otp, Text newPassword, CompletionHandler handler);
+    void getAccountWithCompletionHandler(Text accountName, CompletionHandler handler);
+    void resendActiveCodeWithCompletionHandler(Text accountName, CompletionHandler handler);
+    void checkAccountWithCompletionHandler(Text accountName, CompletionHandler handler);
+    void changePasswordWithCompletionHandler(Text password, Text newPass, Text otp, CompletionHandler handler);
+
+    // Payment and history operations.
+    void getHistoryWithCompletionHandler(Text userName, Text fromDate, Text toDate, Text transid,
+                                         CompletionHandler handler);
+    void getUserNameFromSerialWithCompletionHandler(Text serial, CompletionHandler handler);
+    void loginCustomerWithCompletionHandler(Text accountName, Text password, Text location, CompletionHandler handler);
+    void paymentCustomerWithCompletionHandler(Text accountName, Text accessToken, Text amount, Text description,
+                                              Text cardSerial, CompletionHandler handler);
+    void paymentOneTimeWithCompletionHandler(Text paymentInfo, std::int32_t amount, Text description,
+                                             Text distributorcode, Text appOS, Text securetype,
+                                             CompletionHandler handler);
+
+    // Stores the session values of a login response and reloads the session fields.
+    void updateLoginInfo(const JSON& response);
+
+    // Session fields (absent until received).
+    Text accountID, passwordKey, sessionKey, account, mscode;
+    std::shared_ptr<SettingsStore> prefs;
+
+    Encryption& encryption() { return encryption_; }
+    const Endpoints& endpoints() const { return endpoints_; }
+
+private:
+    void loadSession();
+
+    Endpoints endpoints_;
+    Encryption encryption_;
+    std::unique_ptr<HttpTransport> transport_;
+};

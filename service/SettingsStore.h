@@ -1,0 +1,43 @@
+#pragma once
+// The application's persistent key-value settings, typed like the platform's store: booleans,
+// texts and numbers. Writing an absent value removes the key; reading a missing key gives no
+// value (false for a boolean). Values survive restarts and a crash in the middle of a write.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+class SettingsStore {
+public:
+    using Value = std::variant<bool, std::int64_t, double, std::string>;
+
+    // The standard store: "settings.sqlite" in the environment's data directory, opened once per
+    // directory.
+    static std::shared_ptr<SettingsStore> standardUserDefaults();
+
+    explicit SettingsStore(const std::filesystem::path& file);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    std::optional<Value> objectForKey(const std::string& key) const;
+    // A boolean reads as itself; a number as non-zero; a text as the platform reads it
+    // ("YES"/"true"/a non-zero number); a missing key as false.
+    bool boolForKey(const std::string& key) const;
+    // A text as itself, a number in decimal; a missing key or a boolean gives no value.
+    std::optional<std::string> stringForKey(const std::string& key) const;
+
+    void setObject(const std::optional<Value>& value, const std::string& key);  // nullopt removes
+    void setBool(bool value, const std::string& key);
+    void setString(const std::optional<std::string>& value, const std::string& key);
+    void removeObjectForKey(const std::string& key);
+
+    const std::filesystem::path& file() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
