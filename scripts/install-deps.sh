@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-tools-dev libqt6uitools6 qt6-multimedia-dev qt6-image-formats-plugins
   libqt6svg6 qt6-svg-dev
   libzxing-dev libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libicu-dev libsqlite3-dev
-  libcpp-httplib-dev libpugixml-dev libsecret-1-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libpng-dev zlib1g-dev libcpp-httplib-dev libpugixml-dev libsecret-1-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth gnome-keyring dbus-x11 libglib2.0-bin imagemagick fonts-dejavu-core
   gstreamer1.0-plugins-good curl
 )
