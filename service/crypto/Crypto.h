@@ -1,6 +1,7 @@
 #pragma once
 // Crypto primitives on OpenSSL 3 EVP, shared by the application and the sandbox server.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,7 +37,10 @@ struct CipherResult {
 };
 
 // Triple-DES (EDE3), ECB, PKCS#7 padding. `key` supplies the first 24 bytes of the key (a
-// shorter key is a parameter error).
-CipherResult tripleDesEcb(bool encrypt, std::string_view key, std::string_view input);
+// shorter key is a parameter error). More output than `outputCapacity` bytes is "buffer too
+// small"; a deciphered text that is not whole blocks is an alignment error, a wrong padding (or
+// no input at all) a decode error.
+CipherResult tripleDesEcb(bool encrypt, std::string_view key, std::string_view input,
+                          std::size_t outputCapacity = SIZE_MAX);
 
 }  // namespace crypto

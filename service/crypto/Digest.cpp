@@ -1,0 +1,35 @@
+#include "service/crypto/Crypto.h"
+
+#include <openssl/evp.h>
+
+namespace crypto {
+
+namespace {
+
+std::string hexUpper(const unsigned char* bytes, unsigned int length) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(std::size_t{length} * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return out;
+}
+
+std::string digestHex(const EVP_MD* md, std::string_view bytes) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), out, &length, md, nullptr) != 1) {
+        return {};  // only on allocation failure inside OpenSSL
+    }
+    return hexUpper(out, length);
+}
+
+}  // namespace
+
+std::string md5Hex(std::string_view bytes) { return digestHex(EVP_md5(), bytes); }
+
+std::string sha1Hex(std::string_view bytes) { return digestHex(EVP_sha1(), bytes); }
+
+}  // namespace crypto
