@@ -3,6 +3,7 @@
 // the clock and the session fields, posts it through one of five request helpers and hands the
 // outcome to the caller's CompletionHandler: exactly once, on the main queue, later.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,7 +66,8 @@ public:
                                              Text distributorcode, Text appOS, Text securetype,
                                              CompletionHandler handler);
 
-    // Stores the session values of a login response and reloads the session fields.
+    // Stores the session values of a login response (service/Session.h) and reloads the session
+    // fields, `account` from "AccountName" among them.
     void updateLoginInfo(const JSON& response);
 
     // Session fields (absent until received).
@@ -76,6 +78,12 @@ public:
     const Endpoints& endpoints() const { return endpoints_; }
 
 private:
+    enum class Base { General, Driver, Taxi, TaxiTls };
+    void request(Base base, bool post, const std::string& path, const JSON& data, CompletionHandler handler);
+    // The shared request settings: every later request carries "Content-Type: application/json".
+    void setJsonContentType();
+    // Delivers an error for a call that is not sent (later, on the main queue, like any answer).
+    static void refuse(CompletionHandler handler, std::string description);
     void loadSession();
 
     Endpoints endpoints_;

@@ -1,0 +1,303 @@
+#include "service/BackendManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "platform/Environment.h"
+#include "platform/MainQueue.h"
+#include "service/HttpTransport.h"
+#include "service/InputRules.h"
+#include "service/IntegerValue.h"
+#include "service/Session.h"
+
+namespace {
+
+// The single instance and its once-only guard. Replacing the instance with null re-arms the
+// guard, so a test can watch the first creation again.
+struct Shared {
+    std::mutex mutex;
+    std::shared_ptr<std::once_flag> once = std::make_shared<std::once_flag>();
+    std::shared_ptr<BackendManager> instance;
+};
+Shared& shared() {
+    static Shared s;
+    return s;
+}
+
+// Builds a request body in order and stops at the first absent value.
+class Body {
+public:
+    Body& text(const char* key, const Text& value) {
+        if (open_) {
+            if (value) json_[key] = *value;
+            else open_ = false;
+        }
+        return *this;
+    }
+    Body& number(const char* key, std::int32_t value) {
+        if (open_) json_[key] = value;
+        return *this;
+    }
+    const JSON& json() const { return json_; }
+
+private:
+    JSON json_ = JSON::object();
+    bool open_ = true;
+};
+
+Text lowered(Text text) {
+    if (text)
+        std::transform(text->begin(), text->end(), text->begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string transDate() { return InputRules::dateString(platform::wallNow(), "yyMMddHHmmss"); }
+
+}  // namespace
+
+std::shared_ptr<BackendManager> BackendManager::ShareInstance() {
+    auto& s = shared();
+    std::shared_ptr<std::once_flag> once;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.instance) return s.instance;
+        once = s.once;
+    }
+    std::call_once(*once, [&s] {
+        auto created = std::make_shared<BackendManager>(Endpoints::fromBuildSettings(),
+                                                        SettingsStore::standardUserDefaults());
+        std::lock_guard lock(s.mutex);
+        if (!s.instance) s.instance = std::move(created);
+    });
+    std::lock_guard lock(s.mutex);
+    return s.instance;
+}
+
+void BackendManager::setShareInstance(std::shared_ptr<BackendManager> instance) {
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    if (!instance) s.once = std::make_shared<std::once_flag>();
+    s.instance = std::move(instance);
+}
+
+BackendManager::BackendManager(Endpoints endpoints, std::shared_ptr<SettingsStore> store)
+    : prefs(std::move(store)), endpoints_(std::move(endpoints)), transport_(std::make_unique<HttpTransport>(endpoints_)) {
+    loadSession();
+    transport_->setValueForHTTPHeaderField("application/json, text/json, text/javascript", "Accept");
+    setJsonContentType();
+}
+
+// The transport's worker finishes and delivers requests still in flight on its own.
+BackendManager::~BackendManager() = default;
+
+void BackendManager::loadSession() {
+    if (!prefs) return;
+    auto f = session::load(*prefs, session::defaultCredentials());
+    accountID = f.accountID;
+    passwordKey = f.passwordKey;
+    sessionKey = f.sessionKey;
+    mscode = f.mscode;
+}
+
+void BackendManager::updateLoginInfo(const JSON& response) {
+    if (!prefs) return;
+    auto f = session::storeLoginResponse(*prefs, session::defaultCredentials(), response);
+    accountID = f.accountID;
+    passwordKey = f.passwordKey;
+    sessionKey = f.sessionKey;
+    account = prefs->stringForKey(session::key::AccountName);
+    mscode = f.mscode;
+}
+
+void BackendManager::setJsonContentType() { transport_->setValueForHTTPHeaderField("application/json", "Content-Type"); }
+
+void BackendManager::refuse(CompletionHandler handler, std::string description) {
+    Error e;
+    e.domain = kRequestErrorDomain;
+    e.code = -1;
+    e.localizedDescription = std::move(description);
+    platform::mainQueue().post([handler = std::move(handler), e = std::move(e)] {
+        if (handler) handler(e, std::nullopt);
+    });
+}
+
+void BackendManager::request(Base base, bool post, const std::string& path, const JSON& data,
+                             CompletionHandler handler) {
+    const std::string* root = &endpoints_.driver;
+    switch (base) {
+        case Base::General: root = &endpoints_.general; break;
+        case Base::Driver: root = &endpoints_.driver; break;
+        case Base::Taxi: root = &endpoints_.taxi; break;
+        case Base::TaxiTls: root = &endpoints_.taxiTls; break;
+    }
+    std::string url = *root + path;
+    std::string body;
+    if (post) {
+        try {
+            body = data.dump(-1, ' ', false, JSON::error_handler_t::strict);
+        } catch (const JSON::exception&) {
+            // A text that is not UTF-8 cannot travel as JSON; replacing it would alter the value.
+            refuse(std::move(handler), "The request could not be sent: a value is not valid UTF-8 text.");
+            return;
+        }
+    } else if (auto query = HttpTransport::queryString(data); !query.empty()) {
+        url += (url.find('?') == std::string::npos ? "?" : "&") + query;
+    }
+    transport_->send(post ? HttpTransport::Method::Post : HttpTransport::Method::Get, url, std::move(body),
+                     [handler = std::move(handler)](HttpResult result) {
+                         if (handler) handler(result.error, result.response);
+                     });
+}
+
+void BackendManager::requestPostWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {
+    request(Base::Driver, true, path, data, std::move(handler));
+}
+void BackendManager::requestGetWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {
+    request(Base::Driver, false, path, data, std::move(handler));
+}
+void BackendManager::requestPostCustomerWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {
+    request(Base::Taxi, true, path, data, std::move(handler));
+}
+void BackendManager::requestPostOneTimeWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {
+    request(Base::TaxiTls, true, path, data, std::move(handler));
+}
+void BackendManager::requestGetVersionWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {
+    request(Base::General, false, path, data, std::move(handler));
+}
+
+void BackendManager::checkVersionWithCompletionHandler(CompletionHandler handler) {
+    setJsonContentType();
+    requestGetVersionWithUrl("/version", JSON(), std::move(handler));
+}
+
+// Account operations ----------------------------------------------------------------------------
+
+void BackendManager::loginWithCompletionHandler(Text accountName, Text password, CompletionHandler handler) {
+    Text hash = password ? lowered(encryption_.md5(*password)) : Text();
+    setJsonContentType();
+    Body b;
+    b.text("AccountName", accountName).text("Password", hash).text("TransDate", transDate());
+    requestPostWithUrl("/login", b.json(), std::move(handler));
+}
+
+void BackendManager::registerWithCompletionHandler(Text accountName, Text password, Text fullName, Text email,
+                                                   Text passport, CompletionHandler handler) {
+    Text hash = password ? Text(encryption_.md5(*password)) : Text();
+    setJsonContentType();
+    Body b;
+    b.text("AccountName", accountName).text("Password", hash).text("TransDate", transDate());
+    b.text("FullName", fullName).text("Email", email).text("Passport", passport);
+    requestPostWithUrl("/register", b.json(), std::move(handler));
+}
+
+void BackendManager::verifyCodeWithCompletionHandler(Text accountName, Text verifyCode, CompletionHandler handler) {
+    Text code = accountName && verifyCode ? Text(encryption_.md5(*accountName + *verifyCode)) : Text();
+    setJsonContentType();
+    Body b;
+    b.text("AccountName", accountName).text("VerifyCode", code).text("TransDate", transDate());
+    requestPostWithUrl("/activate", b.json(), std::move(handler));
+}
+
+void BackendManager::resetPasswordWithCompletionHandler(Text accountName, Text otp, Text newPassword,
+                                                        CompletionHandler handler) {
+    Text cipher = newPassword ? Text(encryption_.doCipher(*newPassword, 0)) : Text();
+    setJsonContentType();
+    Body b;
+    b.text("AccountName", accountName).text("Otp", otp).text("NewPassword", cipher);
+    requestPostWithUrl("/reset", b.json(), std::move(handler));
+}
+
+void BackendManager::getAccountWithCompletionHandler(Text accountName, CompletionHandler handler) {
+    setJsonContentType();
+    Body b;
+    b.text("AccountName", accountName).text("TransDate", transDate());
+    requestPostWithUrl("/getaccount", b.json(), std::move(handler));
+}
+
+void BackendManager::resendActiveCodeWithCompletionHandler(Text accountName, CompletionHandler handler) {
+    setJsonContentType();
+    Body b;
+    b.text("AccountName", accountName);
+    requestPostWithUrl("/resendactivecode", b.json(), std::move(handler));
+}
+
+void BackendManager::checkAccountWithCompletionHandler(Text accountName, CompletionHandler handler) {
+    setJsonContentType();
+    Body b;
+    b.text("AccountName", accountName).text("TransDate", transDate());
+    requestPostWithUrl("/checkaccount", b.json(), std::move(handler));
+}
+
+void BackendManager::changePasswordWithCompletionHandler(Text password, Text newPass, Text otp,
+                                                         CompletionHandler handler) {
+    // The protocol carries the identifier as a 32-bit integer; a wrapped value would name another account.
+    const auto id = toInt32(integerFromText(accountID.value_or("")));
+    if (!id) {
+        refuse(std::move(handler), "The request could not be sent: the account identifier is out of range.");
+        return;
+    }
+    Text current = password ? Text(encryption_.doCipher(*password, 0)) : Text();
+    Text next = newPass ? Text(encryption_.doCipher(*newPass, 0)) : Text();
+    setJsonContentType();
+    Body b;
+    b.number("AccountID", *id).text("Password", current).text("PasswordNew", next).text("TransDate", transDate());
+    b.text("Otp", otp).text("PasswordKey", passwordKey).text("SessionKey", sessionKey);
+    requestPostWithUrl("/changepass", b.json(), std::move(handler));
+}
+
+// Payment and history operations ----------------------------------------------------------------
+
+void BackendManager::getHistoryWithCompletionHandler(Text userName, Text fromDate, Text toDate, Text transid,
+                                                     CompletionHandler handler) {
+    setJsonContentType();
+    Body b;
+    b.text("mscode", mscode).text("SaleAccount", account).text("Username", userName);
+    b.text("FromDate", fromDate).text("ToDate", toDate).text("Transid", transid);
+    requestPostWithUrl("/history", b.json(), std::move(handler));
+}
+
+void BackendManager::getUserNameFromSerialWithCompletionHandler(Text serial, CompletionHandler handler) {
+    setJsonContentType();
+    Body b;
+    b.text("mscode", mscode).text("serial", serial);
+    requestPostCustomerWithUrl("/checkaccountinfo", b.json(), std::move(handler));
+}
+
+void BackendManager::loginCustomerWithCompletionHandler(Text accountName, Text password, Text location,
+                                                        CompletionHandler handler) {
+    Text hash = password ? lowered(encryption_.md5(*password)) : Text();
+    setJsonContentType();
+    Body b;
+    b.text("mscode", mscode).text("AccountName", accountName).text("Password", hash).text("Location", location);
+    requestPostCustomerWithUrl("/login", b.json(), std::move(handler));
+}
+
+void BackendManager::paymentCustomerWithCompletionHandler(Text accountName, Text accessToken, Text amount,
+                                                          Text description, Text cardSerial,
+                                                          CompletionHandler handler) {
+    // A fare beyond 32 bits would reach the server wrapped into another amount.
+    const auto value = toInt32(integerFromText(amount.value_or("")));
+    if (!value) {
+        refuse(std::move(handler), "The payment could not be sent: the amount is out of range.");
+        return;
+    }
+    setJsonContentType();
+    Body b;
+    b.text("mscode", mscode).text("AccountName", accountName).text("AccessToken", accessToken);
+    b.number("Amount", *value).text("Description", description).text("SaleAccount", account);
+    b.text("CardSeri", cardSerial);
+    requestPostCustomerWithUrl("/payment", b.json(), std::move(handler));
+}
+
+void BackendManager::paymentOneTimeWithCompletionHandler(Text paymentInfo, std::int32_t amount, Text description,
+                                                         Text distributorcode, Text appOS, Text securetype,
+                                                         CompletionHandler handler) {
+    setJsonContentType();
+    Body b;
+    b.text("PaymentInfo", paymentInfo).text("mscode", mscode).number("Amount", amount);
+    b.text("Description", description).text("SaleAccount", account).text("Distributorcode", distributorcode);
+    b.text("AppOS", appOS).text("securetype", securetype);
+    requestPostOneTimeWithUrl("/paymentqrontime", b.json(), std::move(handler));
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The HTTP client of BackendManager: libcurl's multi interface on one worker thread of its own.
+// Connections (and TLS sessions) are kept and reused between requests. Every completion is
+// posted to the main queue that was current when the request was sent, exactly once. Destroying
+// the transport never cancels a request: the worker finishes what is in flight, delivers it and
+// only then stops.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "service/Endpoints.h"
+#include "service/Error.h"
+#include "service/Json.h"
+
+// The outcome of one request as the operations hand it on: (error, no response) on failure,
+// (no error, response) on success, neither for a successful empty body.
+struct HttpResult {
+    std::optional<Error> error;
+    std::optional<JSON> response;
+};
+
+// Error domains of the transport. Network failures carry curl's code; refused responses the
+// HTTP status or one of the codes below.
+inline constexpr const char* kNetworkErrorDomain = "farepay.network";
+inline constexpr const char* kResponseErrorDomain = "farepay.response";
+inline constexpr const char* kRequestErrorDomain = "farepay.request";
+enum ResponseErrorCode : long {
+    kUnacceptableContentType = -1016,
+    kUnsupportedCharset = -1017,
+    kCannotParseResponse = -1018,
+};
+
+class HttpTransport {
+public:
+    using Completion = std::function<void(HttpResult)>;
+    enum class Method { Get, Post };
+
+    explicit HttpTransport(const Endpoints& endpoints);
+    ~HttpTransport();
+    HttpTransport(const HttpTransport&) = delete;
+    HttpTransport& operator=(const HttpTransport&) = delete;
+
+    // Shared request settings: a header sent with every later request. Main thread only.
+    void setValueForHTTPHeaderField(const std::string& value, const std::string& field);
+    std::optional<std::string> valueForHTTPHeaderField(const std::string& field) const;
+
+    // POST sends `body` as its payload; GET sends none (its parameters belong in `url`). The
+    // completion runs later on the main queue.
+    void send(Method method, const std::string& url, std::string body, Completion completion);
+
+    // The acceptance rules for a finished exchange (status, Content-Type header, body bytes).
+    static HttpResult interpretResponse(long status, const std::string& contentType, const std::string& body);
+
+    // Encodes the members of a JSON object as a query string ("a=1&b=x%20y").
+    static std::string queryString(const JSON& parameters);
+
+private:
+    struct Engine;
+    std::shared_ptr<Engine> engine_;
+    std::map<std::string, std::string> headers_;
+};

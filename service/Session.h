@@ -1,0 +1,65 @@
+#pragma once
+// The persisted login: settings keys, the remembered password in the protected credential store,
+// the session values of a login response and the logout clean-up. Everything here runs on the
+// main thread.
+//
+// "PasswordKey" and "SessionKey" authenticate the account on "/changepass", so they are kept in
+// the credential store beside "Password" rather than in the plain settings. Where the credential
+// store cannot keep them, they live in memory for the rest of the run and are never written in
+// clear.
+
+#include <optional>
+#include <string>
+
+#include "service/Json.h"
+#include "service/SettingsStore.h"
+
+namespace platform {
+class CredentialStore;
+}
+
+namespace session {
+
+namespace key {
+inline constexpr const char* FirstRun = "FirstRun";
+inline constexpr const char* IsRememberLogin = "IsRememberLogin";
+inline constexpr const char* AccountName = "AccountName";
+inline constexpr const char* Password = "Password";  // credential store
+inline constexpr const char* AccountID = "AccountID";
+inline constexpr const char* PasswordKey = "PasswordKey";  // credential store
+inline constexpr const char* SessionKey = "SessionKey";    // credential store
+inline constexpr const char* Mscode = "mscode";
+inline constexpr const char* AvatarAccount = "AvatarAccount";
+inline constexpr const char* AccountTypeID = "AccountTypeID";
+}  // namespace key
+
+// The credential store of the current environment (may be null on a device without one).
+platform::CredentialStore* defaultCredentials();
+
+// The session fields that requests send, as texts (an AccountID number in decimal).
+struct Fields {
+    std::optional<std::string> accountID, passwordKey, sessionKey, mscode;
+};
+
+// The fields as persisted ("AccountName" is not among them: it is loaded only after a login).
+Fields load(const SettingsStore& prefs, platform::CredentialStore* credentials);
+
+// Stores the session values of a login response: "Avatar" (a null keeps the stored picture,
+// a missing one removes it), then "AccountID", "PasswordKey", "SessionKey" and "mscode"; a
+// missing or null value removes its key. Returns the fields as stored, with a secret the
+// credential store refused taken from the response. A response that is not an object stores
+// nothing.
+Fields storeLoginResponse(SettingsStore& prefs, platform::CredentialStore* credentials, const JSON& response);
+
+// After a successful login: "AccountName" in the settings, "Password" in the credential store.
+// Returns false when the credential store could not keep the password (nothing is written in clear).
+bool storeLogin(SettingsStore& prefs, platform::CredentialStore* credentials, const std::string& accountName,
+                const std::string& password);
+std::optional<std::string> storedPassword(platform::CredentialStore* credentials);
+
+// Logout: "IsRememberLogin" false; "AccountName", "Password", "AccountID", "PasswordKey",
+// "SessionKey", "AccountTypeID" and "AvatarAccount" removed. "FirstRun" and "mscode" stay.
+// The in-memory login flag is the caller's (AppDelegate).
+void clearLoginData(SettingsStore& prefs, platform::CredentialStore* credentials);
+
+}  // namespace session
