@@ -1,0 +1,38 @@
+#pragma once
+// QR recognition with zxing-cpp, tuned for camera frames: QR only (no 1D or other 2D readers),
+// the frame's own pixels viewed in place, and large frames read at half size first.
+
+#include <memory>
+
+#include "platform/capture/CodeRecognizer.h"
+
+namespace platform::capture {
+
+class QrRecognizer : public CodeRecognizer {
+public:
+    struct Options {
+        // zxing's exhaustive search; costs time on every frame without a code.
+        bool tryHarder = false;
+        // QR finder patterns are found at any angle, so the rotated passes only cost time.
+        bool tryRotate = false;
+        // Frames whose shorter side is at least this are read at half size first, and at full
+        // size only when the half-size read found nothing. 0 turns it off.
+        int downscaleFrom = 0;
+    };
+
+    QrRecognizer();
+    explicit QrRecognizer(Options options);
+    ~QrRecognizer() override;
+
+    std::vector<RecognizedCode> recognize(const Frame& frame) override;
+
+    const Options& options() const { return options_; }
+
+private:
+    struct Hints;
+    Options options_;
+    std::unique_ptr<Hints> hints_;
+    std::vector<std::uint8_t> scratch_;  // the half-size picture, reused from frame to frame
+};
+
+}  // namespace platform::capture
