@@ -1,0 +1,78 @@
+#pragma once
+// Driver accounts: registration, activation, login sessions, one-time passwords, password reset
+// and change. Each operation takes a request body and answers with the driver-base envelope.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "server/Body.h"
+#include "server/Database.h"
+#include "server/Outbox.h"
+
+namespace sandbox {
+
+struct Session {
+    std::int64_t id = 0;
+    std::int64_t accountId = 0;
+    std::string phone;
+};
+
+class Accounts {
+public:
+    Accounts(Database& db, Outbox& outbox, std::string cipherKey)
+        : db_(db), outbox_(outbox), cipherKey_(std::move(cipherKey)) {}
+
+    nlohmann::json registerAccount(Body& body);
+    nlohmann::json activate(Body& body);
+    nlohmann::json resendActiveCode(Body& body);
+    nlohmann::json login(Body& body);
+    nlohmann::json checkAccount(Body& body);
+    nlohmann::json getAccount(Body& body);
+    nlohmann::json reset(Body& body);
+    nlohmann::json changePass(Body& body);
+
+    // The sandbox's stand-in for "send me a code": issues a one-time password for "/reset" and
+    // "/changepass" and puts it in the outbox. Returns the code, or nothing for an unknown or
+    // not yet activated account.
+    std::optional<std::string> issueOtp(const std::string& accountName);
+
+    // Creates an account directly (the demo seed); returns its id. Lock held by the caller.
+    std::int64_t createAccount(const std::string& phone, const std::string& password, const std::string& fullName,
+                               const std::string& email, const std::string& passport, bool activated);
+
+    // The live session whose mscode this is. Call with the database lock held.
+    std::optional<Session> sessionByMscode(const std::string& mscode);
+    // The merchant code shown in the account's transaction records.
+    static std::string merchantCode(std::int64_t accountId);
+
+    // Trims blanks around a phone number; nothing when it is not 10 or 11 digits.
+    static std::optional<std::string> canonicalPhone(const std::string& text);
+
+    static constexpr std::int64_t kCodeLifetime = 30 * 60;
+    static constexpr std::int64_t kSessionLifetime = 30 * 24 * 3600;
+    static constexpr int kMaxCodeAttempts = 5;
+
+private:
+    struct AccountRow {
+        std::int64_t id = 0;
+        std::string phone, passwordDigest, fullName, email, passport, avatar;
+        bool activated = false;
+        bool hasAvatar = false;
+    };
+    std::optional<AccountRow> find(const std::string& phone);
+    std::optional<AccountRow> findById(std::int64_t id);
+    std::string issueActivationCode(const AccountRow& account, const std::string& nameAsSent);
+    std::string issueOtpLocked(const AccountRow& account);
+    // Checks a code against the newest live one of its kind, counting failed attempts.
+    bool consumeCode(std::int64_t accountId, const std::string& kind, const std::string& value);
+    std::optional<std::string> decipher(const std::string& cipherText) const;
+
+    Database& db_;
+    Outbox& outbox_;
+    std::string cipherKey_;
+};
+
+}  // namespace sandbox

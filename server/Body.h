@@ -1,0 +1,34 @@
+#pragma once
+// Reads a request body strictly: a JSON object whose keys are read in the order the client
+// builds them, each with its exact type. The first missing or mistyped key is the refusal.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace sandbox {
+
+class Body {
+public:
+    // Nothing when the text is not a JSON object; `error` then holds the refusal message.
+    static std::optional<Body> parse(std::string_view text, std::string& error);
+    explicit Body(nlohmann::json value) : value_(std::move(value)) {}
+
+    // Empty texts are allowed; a missing key, null or another type is an error.
+    std::string text(const char* key);
+    // A JSON integer (not a fraction, not a text) that fits in 32 bits.
+    std::int64_t integer(const char* key);
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+private:
+    bool present(const char* key);
+    nlohmann::json value_;
+    std::string error_;
+};
+
+}  // namespace sandbox

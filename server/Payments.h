@@ -1,0 +1,51 @@
+#pragma once
+// Card holders, their access tokens, one-time payment codes, the transactions they create and
+// the history that lists them. Operations answer with the taxi-base envelope ("/history" with
+// the driver base's).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "server/Accounts.h"
+#include "server/Body.h"
+#include "server/Database.h"
+
+namespace sandbox {
+
+struct OneTimeCode {
+    std::string code;  // the payment information, without the "_1" marker
+    std::string qrText() const { return code + "_1"; }
+};
+
+class Payments {
+public:
+    Payments(Database& db, Accounts& accounts) : db_(db), accounts_(accounts) {}
+
+    nlohmann::json history(Body& body);
+    nlohmann::json checkAccountInfo(Body& body);
+    nlohmann::json customerLogin(Body& body);
+    nlohmann::json payment(Body& body);
+    nlohmann::json paymentOneTime(Body& body);
+
+    // Takes the lock itself. `holderAccount` empty: the first card holder. `amount` 0: any amount.
+    std::optional<OneTimeCode> issueOneTimeCode(const std::string& holderAccount, std::int64_t amount,
+                                                const std::string& imagePath);
+
+    // Lock held by the caller.
+    void addCardHolder(const std::string& serial, const std::string& accountName, const std::string& password);
+    std::int64_t recordTransaction(std::int64_t amount, int status, const std::string& description,
+                                   const std::string& username, const std::string& saleAccount,
+                                   std::int64_t saleAccountId, const std::string& kind, std::int64_t when);
+
+    static constexpr std::int64_t kTokenLifetime = 10 * 60;
+    static constexpr std::int64_t kOneTimeLifetime = 24 * 3600;
+
+private:
+    Database& db_;
+    Accounts& accounts_;
+};
+
+}  // namespace sandbox

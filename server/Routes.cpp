@@ -1,0 +1,198 @@
+#include "server/Routes.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+
+#include "server/Accounts.h"
+#include "server/Body.h"
+#include "server/Envelope.h"
+#include "server/Log.h"
+#include "server/Outbox.h"
+#include "server/Payments.h"
+#include "server/Server.h"
+
+namespace sandbox {
+
+namespace {
+
+constexpr const char* kJson = "application/json; charset=utf-8";
+const std::string kGeneral = "/Mavrin/api/general";
+const std::string kDriver = "/Mavrin/api/driver";
+const std::string kTaxi = "/Mavrin/api/taxi";
+
+using Operation = std::function<nlohmann::json(Body&)>;
+using Refusal = std::function<nlohmann::json(const std::string&)>;
+
+void reply(httplib::Response& res, int status, const nlohmann::json& body) {
+    res.status = status;
+    res.set_content(body.dump(), kJson);
+}
+
+// A body the bases' screens can read whichever base the request was meant for.
+nlohmann::json genericRefusal(const std::string& message) {
+    return {{"ResponseCode", code::BadRequest}, {"Status", 0}, {"Desc", message}, {"Description", message}};
+}
+
+Refusal driverRefusal() {
+    return [](const std::string& m) { return driverReply(code::BadRequest, m); };
+}
+Refusal historyRefusal() {
+    return [](const std::string& m) {
+        return nlohmann::json{{"ResponseCode", code::BadRequest}, {"Description", m}, {"Desc", m}};
+    };
+}
+Refusal taxiRefusalOf() {
+    return [](const std::string& m) { return taxiRefusal(m); };
+}
+
+// Refusals of well-formed HTTP carry HTTP 200 and the base's envelope, so the screens show
+// their message; only transport-level faults (size, path, method, scheme) use 4xx.
+void post(httplib::Server& s, const std::string& path, Refusal refuse, Operation op) {
+    s.Post(path, [refuse, op](const httplib::Request& req, httplib::Response& res) {
+        auto type = req.get_header_value("Content-Type");
+        if (type.rfind("application/json", 0) != 0) {
+            reply(res, 200, refuse("Yêu cầu phải có Content-Type application/json"));
+            return;
+        }
+        std::string error;
+        auto body = Body::parse(req.body, error);
+        if (!body) {
+            reply(res, 200, refuse(error));
+            return;
+        }
+        reply(res, 200, op(*body));
+    });
+    s.Get(path, [](const httplib::Request&, httplib::Response& res) {
+        reply(res, 405, genericRefusal("Phương thức không được hỗ trợ, hãy dùng POST"));
+    });
+}
+
+bool fromLoopback(const httplib::Request& req) {
+    const auto& a = req.remote_addr;
+    return a == "127.0.0.1" || a == "::1" || a == "::ffff:127.0.0.1";
+}
+
+nlohmann::json messagesJson(const std::vector<OutboxMessage>& messages) {
+    auto list = nlohmann::json::array();
+    for (const auto& m : messages)
+        list.push_back({{"id", m.id}, {"created_at", m.createdAt}, {"phone", m.phone}, {"kind", m.kind},
+                        {"code", m.code}, {"text", m.text}});
+    return {{"messages", list}};
+}
+
+void common(Server& server, httplib::Server& s) {
+    s.set_exception_handler([&server](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        server.countServerError();
+        std::string what = "unknown";
+        try {
+            if (ep) std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        logLine("error on " + req.path + ": " + what);
+        reply(res, 500, genericRefusal("Lỗi máy chủ, vui lòng thử lại sau"));
+    });
+    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        std::string message = "Lỗi yêu cầu";
+        if (res.status == 404) message = "Không tìm thấy chức năng";
+        if (res.status == 413) message = "Dữ liệu yêu cầu quá lớn";
+        if (res.status == 405) message = "Phương thức không được hỗ trợ";
+        res.set_content(genericRefusal(message).dump(), kJson);
+    });
+    if (!server.options().quiet) {
+        // Paths and statuses only: every credential travels in the body, which is never logged.
+        s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            logLine(req.method + " " + req.path + " " + std::to_string(res.status));
+        });
+    }
+}
+
+}  // namespace
+
+void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls) {
+    common(server, http);
+    common(server, tls);
+    Accounts& accounts = server.accounts();
+    Payments& payments = server.payments();
+
+    int ios = server.options().versionIos;
+    http.Get(kGeneral + "/version", [ios](const httplib::Request&, httplib::Response& res) {
+        reply(res, 200, {{"ios", ios}});
+    });
+    http.Post(kGeneral + "/version", [](const httplib::Request&, httplib::Response& res) {
+        reply(res, 405, genericRefusal("Phương thức không được hỗ trợ, hãy dùng GET"));
+    });
+
+    auto d = driverRefusal();
+    post(http, kDriver + "/register", d, [&](Body& b) { return accounts.registerAccount(b); });
+    post(http, kDriver + "/activate", d, [&](Body& b) { return accounts.activate(b); });
+    post(http, kDriver + "/resendactivecode", d, [&](Body& b) { return accounts.resendActiveCode(b); });
+    post(http, kDriver + "/login", d, [&](Body& b) { return accounts.login(b); });
+    post(http, kDriver + "/checkaccount", d, [&](Body& b) {
+        auto r = accounts.checkAccount(b);
+        if (!r.contains("AccountID")) r["AccountID"] = 0;
+        return r;
+    });
+    post(http, kDriver + "/getaccount", d, [&](Body& b) { return accounts.getAccount(b); });
+    post(http, kDriver + "/reset", d, [&](Body& b) { return accounts.reset(b); });
+    post(http, kDriver + "/changepass", d, [&](Body& b) { return accounts.changePass(b); });
+    post(http, kDriver + "/history", historyRefusal(), [&](Body& b) { return payments.history(b); });
+
+    auto t = taxiRefusalOf();
+    post(http, kTaxi + "/checkaccountinfo", t, [&](Body& b) { return payments.checkAccountInfo(b); });
+    post(http, kTaxi + "/login", t, [&](Body& b) { return payments.customerLogin(b); });
+    post(http, kTaxi + "/payment", t, [&](Body& b) { return payments.payment(b); });
+    post(tls, kTaxi + "/paymentqrontime", t, [&](Body& b) { return payments.paymentOneTime(b); });
+    // A one-time code must never cross the network in clear.
+    http.Post(kTaxi + "/paymentqrontime", [](const httplib::Request&, httplib::Response& res) {
+        reply(res, 403, taxiRefusal("Chức năng này chỉ dùng qua kết nối bảo mật (HTTPS)"));
+    });
+
+    // The stand-in for the SMS gateway: loopback only, the codes are in clear here.
+    Outbox& outbox = server.outbox();
+    http.Get("/sandbox/outbox", [&outbox](const httplib::Request& req, httplib::Response& res) {
+        if (!fromLoopback(req)) {
+            reply(res, 403, genericRefusal("Chỉ truy cập được từ máy cục bộ"));
+            return;
+        }
+        int limit = 50;
+        if (req.has_param("limit")) {
+            try {
+                limit = std::clamp(std::stoi(req.get_param_value("limit")), 1, 1000);
+            } catch (const std::exception&) {
+                reply(res, 400, genericRefusal("Tham số limit không hợp lệ"));
+                return;
+            }
+        }
+        auto messages = req.has_param("phone") ? outbox.forPhone(req.get_param_value("phone"), limit)
+                                               : outbox.latest(limit);
+        reply(res, 200, messagesJson(messages));
+    });
+    http.Post("/sandbox/otp", [&accounts](const httplib::Request& req, httplib::Response& res) {
+        if (!fromLoopback(req)) {
+            reply(res, 403, genericRefusal("Chỉ truy cập được từ máy cục bộ"));
+            return;
+        }
+        std::string error;
+        auto body = Body::parse(req.body, error);
+        std::string name = body ? body->text("AccountName") : std::string();
+        if (!body || !body->ok()) {
+            reply(res, 400, driverReply(code::BadRequest, body ? body->error() : error));
+            return;
+        }
+        auto otp = accounts.issueOtp(name);
+        if (!otp) {
+            reply(res, 404, driverReply(code::Refused, "Không tìm thấy tài khoản đã kích hoạt với số này"));
+            return;
+        }
+        auto r = driverReply(code::Ok, "Mã OTP đã được gửi (xem hộp thư sandbox)");
+        r["Otp"] = *otp;
+        reply(res, 200, r);
+    });
+}
+
+}  // namespace sandbox
