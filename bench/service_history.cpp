@@ -8,6 +8,8 @@ namespace {
 std::string historyText(int count) {
     JSON list = JSON::array();
     for (int i = 0; i < count; ++i) {
+        std::string transid = "T";
+        transid += std::to_string(1000000 + i);
         list.push_back({{"amount", std::to_string(10000 + i * 7)},
                         {"status", i % 5 == 0 ? "0" : "1"},
                         {"transdate", "2016-03-05 10:11:12"},
@@ -15,7 +17,7 @@ std::string historyText(int count) {
                         {"statusname", i % 5 == 0 ? "Thất bại" : "Thành công"},
                         {"saleaccount", "0981234567"},
                         {"username", "Nguyễn Văn A"},
-                        {"transid", "T" + std::to_string(1000000 + i)},
+                        {"transid", transid},
                         {"desc", "Thanh toan cuoc taxi"}});
     }
     return list.dump();
