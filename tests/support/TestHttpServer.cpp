@@ -1,0 +1,136 @@
+#include "tests/support/TestHttpServer.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace testsupport {
+
+namespace {
+
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::header(const std::string& name) const {
+    for (const auto& [k, v] : headers)
+        if (sameName(k, name)) return v;
+    return std::nullopt;
+}
+
+std::size_t RecordedRequest::headerCount(const std::string& name) const {
+    return static_cast<std::size_t>(
+        std::count_if(headers.begin(), headers.end(), [&](const auto& h) { return sameName(h.first, name); }));
+}
+
+nlohmann::json RecordedRequest::json() const { return nlohmann::json::parse(body, nullptr, false); }
+
+TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) { start(); }
+
+TestHttpServer::TestHttpServer(const std::string& certFile, const std::string& keyFile)
+    : server_(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())), tls_(true) {
+    start();
+}
+
+TestHttpServer::~TestHttpServer() { stop(); }
+
+void TestHttpServer::start() {
+    if (!server_->is_valid()) return;
+    // The default (5) closes a kept-alive connection every few requests.
+    server_->set_keep_alive_max_count(1000000);
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest r;
+        r.method = req.method;
+        r.path = req.path;
+        for (const auto& [k, v] : req.params) {
+            if (!r.query.empty()) r.query += "&";
+            r.query += k + "=" + v;
+            r.params.emplace(k, v);
+        }
+        for (const auto& [k, v] : req.headers) r.headers.emplace_back(k, v);
+        r.body = req.body;
+        r.remotePort = req.remote_port;
+        Reply reply;
+        {
+            std::unique_lock lock(mutex_);
+            requests_.push_back(std::move(r));
+            released_.wait(lock, [&] { return stopping_ || !held_.count(req.path); });
+            auto it = replies_.find(req.path);
+            reply = it == replies_.end() ? defaultReply_ : it->second;
+        }
+        res.status = reply.status;
+        if (reply.contentType.empty()) res.body = reply.body;
+        else res.set_content(reply.body, reply.contentType.c_str());
+    };
+    server_->Get(".*", handler);
+    server_->Post(".*", handler);
+    server_->Put(".*", handler);
+    server_->Delete(".*", handler);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        port_ = 0;
+        return;
+    }
+    // The socket already listens: connections made before the loop runs wait in its backlog.
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+std::string TestHttpServer::origin() const {
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void TestHttpServer::reply(const std::string& path, Reply r) {
+    std::lock_guard lock(mutex_);
+    replies_[path] = std::move(r);
+}
+
+void TestHttpServer::setDefaultReply(Reply r) {
+    std::lock_guard lock(mutex_);
+    defaultReply_ = std::move(r);
+}
+
+void TestHttpServer::hold(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    held_.insert(path);
+}
+
+void TestHttpServer::release() {
+    {
+        std::lock_guard lock(mutex_);
+        held_.clear();
+    }
+    released_.notify_all();
+}
+
+std::vector<RecordedRequest> TestHttpServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::optional<RecordedRequest> TestHttpServer::lastRequest() const {
+    std::lock_guard lock(mutex_);
+    if (requests_.empty()) return std::nullopt;
+    return requests_.back();
+}
+
+void TestHttpServer::clearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+void TestHttpServer::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    released_.notify_all();
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace testsupport
