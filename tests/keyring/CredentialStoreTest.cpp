@@ -125,6 +125,36 @@ TEST(MemoryCredentialStore, UnavailableStoresNothingAndFindsNothing) {
     EXPECT_EQ(store.secret("Password"), "p");
 }
 
+// A locked keyring hides its entries: they read as not found. The child runs in a keyring of
+// its own, which it locks, so the keyring of the other tests stays open; with no display the
+// unlock prompt cannot appear and wait.
+TEST(SecretServiceCredentialStore, LockedKeyringReadsAsNotFound) {
+    if (keyringMissing()) {
+        GTEST_SKIP() << "FAREPAY_NO_KEYRING is set: no Secret Service in this session";
+    }
+    if (std::getenv("FAREPAY_KEYRING_LOCK_CHILD") != nullptr) {
+        platform::SecretServiceCredentialStore store(testApplication());
+        ASSERT_TRUE(store.setSecret("Password", "hidden"));
+        ASSERT_EQ(store.secret("Password"), "hidden");
+        ASSERT_EQ(std::system("gdbus call --session --dest org.freedesktop.secrets "
+                              "--object-path /org/freedesktop/secrets "
+                              "--method org.freedesktop.Secret.Service.Lock "
+                              "\"['/org/freedesktop/secrets/aliases/default']\" >/dev/null"),
+                  0);
+        EXPECT_FALSE(store.secret("Password").has_value());
+        return;
+    }
+    char self[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY FAREPAY_KEYRING_LOCK_CHILD=1 ") + FAREPAY_SOURCE_DIR +
+                                "/tests/support/with-keyring.sh " + self +
+                                " --gtest_filter=SecretServiceCredentialStore.LockedKeyringReadsAsNotFound";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed; see its output above";
+}
+
 // Without a session bus there is no keychain: the store says so and reads nothing. Run in a
 // child process, since the service connection of this process is already made.
 TEST(SecretServiceCredentialStore, NoSessionBusReadsAsNotFound) {
