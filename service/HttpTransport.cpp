@@ -31,10 +31,10 @@ std::string trim(const std::string& s) {
 }
 
 // Server-supplied text that goes into an error description: printable ASCII only, bounded.
-std::string printable(const std::string& s) {
+std::string printable(const std::string& s, std::size_t limit = 80) {
     std::string out;
     for (unsigned char c : s) {
-        if (out.size() >= 80) {
+        if (out.size() >= limit) {
             out += "...";
             break;
         }
@@ -90,7 +90,7 @@ std::string networkDescription(CURLcode code, const char* detail) {
         default: text = curl_easy_strerror(code); break;
     }
     // curl's detail names hosts, ports and certificate problems, never request data.
-    if (detail && *detail) text += std::string(" (") + printable(detail) + ")";
+    if (detail && *detail) text += std::string(" (") + printable(detail, CURL_ERROR_SIZE) + ")";
     return text;
 }
 
@@ -120,6 +120,7 @@ HttpResult HttpTransport::interpretResponse(long status, const std::string& cont
         e.userInfo["statusCode"] = std::to_string(status);
         return {std::move(e), std::nullopt};
     }
+    // Descriptions name no header value: whatever the server sent may echo the request.
     // Nothing to decode: success without a value, whatever the body was labelled.
     if (body.empty()) return {};
 
@@ -127,7 +128,8 @@ HttpResult HttpTransport::interpretResponse(long status, const std::string& cont
     const std::string media = lower(trim(contentType.substr(0, semicolon)));
     if (media != "application/json" && media != "text/json" && media != "text/javascript") {
         return {makeError(kResponseErrorDomain, kUnacceptableContentType,
-                          "Request failed: unacceptable content-type: " + (media.empty() ? "(none)" : printable(media))),
+                          media.empty() ? "Request failed: the response has no content-type"
+                                        : "Request failed: unacceptable content-type"),
                 std::nullopt};
     }
     std::string charset;
@@ -151,7 +153,7 @@ HttpResult HttpTransport::interpretResponse(long status, const std::string& cont
         text = std::move(*decoded);
     } else {
         return {makeError(kResponseErrorDomain, kUnsupportedCharset,
-                          "Request failed: the response could not be decoded as " + printable(charset)),
+                          "Request failed: the response's character set is not supported"),
                 std::nullopt};
     }
     if (text == " ") return {};
@@ -202,6 +204,9 @@ struct HttpTransport::Engine {
     explicit Engine(const Endpoints& endpoints) : settings(endpoints) {
         std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         multi = curl_multi_init();
+        // Like a phone's HTTP stack: a few parallel connections per server; more requests wait
+        // for a free one instead of flooding the server's accept queue.
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         share = curl_share_init();
         // Only the worker thread uses the share, so it needs no locks.
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);

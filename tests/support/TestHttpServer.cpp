@@ -43,6 +43,10 @@ void TestHttpServer::start() {
     if (!server_->is_valid()) return;
     // The default (5) closes a kept-alive connection every few requests.
     server_->set_keep_alive_max_count(1000000);
+    // Without it a response written in two parts waits for the client's delayed ACK (~40 ms).
+    server_->set_tcp_nodelay(true);
+    // A kept-alive connection holds a worker: leave room for many clients at once.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest r;
         r.method = req.method;
@@ -59,6 +63,7 @@ void TestHttpServer::start() {
         {
             std::unique_lock lock(mutex_);
             requests_.push_back(std::move(r));
+            arrived_.notify_all();
             released_.wait(lock, [&] { return stopping_ || !held_.count(req.path); });
             auto it = replies_.find(req.path);
             reply = it == replies_.end() ? defaultReply_ : it->second;
@@ -110,6 +115,11 @@ void TestHttpServer::release() {
 std::vector<RecordedRequest> TestHttpServer::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+bool TestHttpServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
 }
 
 std::optional<RecordedRequest> TestHttpServer::lastRequest() const {

@@ -3,6 +3,7 @@
 // path, query, headers, body) before answering, and answers each path with a configured status,
 // content type and body. An answer can be held back until the test releases it.
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -64,6 +65,8 @@ public:
     void release();
 
     std::vector<RecordedRequest> requests() const;
+    // Waits (up to `timeout`) until at least `count` requests have arrived.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     std::optional<RecordedRequest> lastRequest() const;
     void clearRequests();
 
@@ -79,6 +82,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable released_;
+    mutable std::condition_variable arrived_;
     std::map<std::string, Reply> replies_;
     Reply defaultReply_;
     std::set<std::string> held_;
