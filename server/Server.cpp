@@ -31,6 +31,7 @@ void configure(httplib::Server& s, const Options& o) {
     int threads = o.threads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     s.set_keep_alive_max_count(100000);
+    s.set_tcp_nodelay(true);  // headers and body go out in separate writes
     s.set_payload_max_length(o.payloadLimit);
     s.set_read_timeout(10, 0);
     s.set_write_timeout(10, 0);

@@ -1,0 +1,255 @@
+// Bounded load on the sandbox over loopback: 32 clients paying (one-time codes over TLS and
+// card payments over HTTP) for a fixed time, then a check that every accepted payment is in the
+// history exactly once and nothing was spent twice; then "/history" requests per second beside
+// a bare cpp-httplib endpoint on the same machine.
+//
+//   bench_server_load [--seconds N]     (default 2, or FAREPAY_BENCH_SECONDS)
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/Log.h"
+#include "server/Payments.h"
+#include "server/Seed.h"
+#include "server/Server.h"
+#include "service/crypto/Crypto.h"
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kClients = 32;
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string transDate() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%y%m%d%H%M%S", &tm);
+    return buf;
+}
+
+std::string dayBefore(int days) {
+    std::time_t t = std::time(nullptr) - days * 86400;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
+// Requests per second of `kClients` keep-alive clients posting `body` to `path` for `seconds`.
+double rate(int port, const std::string& path, const std::string& body, double seconds, std::atomic<long>& errors) {
+    std::atomic<long> done{0};
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back([&] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);
+            while (Clock::now() < end) {
+                auto r = c.Post(path, body, "application/json");
+                if (r && r->status == 200)
+                    ++done;
+                else
+                    ++errors;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    return static_cast<double>(done) / seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 2;
+    if (const char* env = std::getenv("FAREPAY_BENCH_SECONDS")) seconds = std::atof(env);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--seconds") seconds = std::atof(argv[i + 1]);
+    if (seconds <= 0 || seconds > 60) {
+        std::fprintf(stderr, "--seconds: 0 < N <= 60\n");
+        return 2;
+    }
+
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() / ("farepay-bench-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    std::string certs = (dir / "certs").string();
+    if (std::system((std::string(FAREPAY_SOURCE_DIR) + "/scripts/make-certs.sh '" + certs + "'").c_str()) != 0) {
+        std::fprintf(stderr, "make-certs.sh failed\n");
+        return 1;
+    }
+    sandbox::setLogQuiet(true);
+    sandbox::Options o;
+    o.httpPort = 0;
+    o.tlsPort = 0;
+    o.dataDir = dir / "data";
+    o.certFile = certs + "/server.crt";
+    o.keyFile = certs + "/server.key";
+    o.seedDemo = true;
+    o.quiet = true;
+    o.threads = kClients + 16;
+    sandbox::Server server(o);
+    std::string error;
+    if (!server.start(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+
+    httplib::Client admin("127.0.0.1", server.httpPort());
+    auto login = json::parse(admin.Post("/Mavrin/api/driver/login",
+                                        json{{"AccountName", sandbox::demo::DriverPhone},
+                                             {"Password", lower(crypto::md5Hex(sandbox::demo::DriverPassword))},
+                                             {"TransDate", transDate()}}
+                                            .dump(),
+                                        "application/json")
+                                 ->body);
+    std::string mscode = login["mscode"], sale = sandbox::demo::DriverPhone;
+    const auto& holder = sandbox::demo::CardHolders[0];
+
+    // Payments.
+    std::mutex m;
+    std::vector<long long> accepted;
+    std::atomic<long> refusedFirst{0}, secondSpendAccepted{0}, secondSpendTried{0}, transportErrors{0};
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            httplib::Client http("127.0.0.1", server.httpPort());
+            http.set_keep_alive(true);
+            http.set_tcp_nodelay(true);
+            httplib::SSLClient https("127.0.0.1", server.tlsPort());
+            https.set_keep_alive(true);
+            https.set_tcp_nodelay(true);
+            https.set_ca_cert_path((certs + "/ca.crt").c_str());
+            https.enable_server_certificate_verification(true);
+            for (long n = 0; Clock::now() < end; ++n) {
+                bool oneTime = (i + n) % 2 == 0;
+                json body;
+                std::function<httplib::Result()> send;
+                if (oneTime) {
+                    auto code = server.payments().issueOneTimeCode("", 0, "");
+                    body = {{"PaymentInfo", code->code}, {"mscode", mscode}, {"Amount", 1000 + n},
+                            {"Description", "Thanh toan"}, {"SaleAccount", sale}, {"Distributorcode", ""},
+                            {"AppOS", ""}, {"securetype", "2"}};
+                    send = [&] { return https.Post("/Mavrin/api/taxi/paymentqrontime", body.dump(), "application/json"); };
+                } else {
+                    auto t = http.Post("/Mavrin/api/taxi/login",
+                                       json{{"mscode", mscode}, {"AccountName", holder.accountName},
+                                            {"Password", lower(crypto::md5Hex(holder.password))}, {"Location", ""}}
+                                           .dump(),
+                                       "application/json");
+                    if (!t || t->status != 200) {
+                        ++transportErrors;
+                        continue;
+                    }
+                    body = {{"mscode", mscode}, {"AccountName", holder.accountName},
+                            {"AccessToken", json::parse(t->body)["DataInfo"]}, {"Amount", 1000 + n},
+                            {"Description", "Thanh toan"}, {"SaleAccount", sale}, {"CardSeri", holder.serial}};
+                    send = [&] { return http.Post("/Mavrin/api/taxi/payment", body.dump(), "application/json"); };
+                }
+                auto r = send();
+                if (!r || r->status != 200) {
+                    ++transportErrors;
+                    continue;
+                }
+                auto j = json::parse(r->body);
+                if (j["Status"].get<int>() < 1) {
+                    ++refusedFirst;
+                    continue;
+                }
+                {
+                    std::lock_guard<std::mutex> g(m);
+                    accepted.push_back(j["ResponseCode"].get<long long>());
+                }
+                if (n % 5 == 0) {  // spending the same code or token again must fail
+                    ++secondSpendTried;
+                    auto again = send();
+                    if (again && again->status == 200 && json::parse(again->body)["Status"].get<int>() >= 1)
+                        ++secondSpendAccepted;
+                }
+            }
+        });
+    }
+    for (auto& t : clients) t.join();
+
+    auto history = json::parse(admin.Post("/Mavrin/api/driver/history",
+                                          json{{"mscode", mscode}, {"SaleAccount", sale}, {"Username", ""},
+                                               {"FromDate", "2000-01-01"}, {"ToDate", "2100-01-01"},
+                                               {"Transid", "-1"}}
+                                              .dump(),
+                                          "application/json")
+                                   ->body);
+    std::map<long long, int> listed;
+    for (const auto& rec : json::parse(history["DataInfo"].get<std::string>()))
+        ++listed[std::stoll(rec["transid"].get<std::string>())];
+    std::set<long long> unique(accepted.begin(), accepted.end());
+    long exactlyOnce = 0;
+    for (long long id : unique) exactlyOnce += listed[id] == 1 ? 1 : 0;
+
+    std::printf("payments: %d clients, %.1f s\n", kClients, seconds);
+    std::printf("  accepted payments           %zu (%.0f/s)\n", accepted.size(), static_cast<double>(accepted.size()) / seconds);
+    std::printf("  distinct transaction codes  %zu\n", unique.size());
+    std::printf("  in history exactly once     %ld of %zu\n", exactlyOnce, unique.size());
+    std::printf("  refused first attempts      %ld\n", refusedFirst.load());
+    std::printf("  second spends accepted      %ld of %ld tried\n", secondSpendAccepted.load(), secondSpendTried.load());
+    std::printf("  transport errors            %ld\n", transportErrors.load());
+    std::printf("  server errors (HTTP 500)    %ld\n", server.serverErrors());
+
+    // "/history" of a seeded day (three records) beside a bare endpoint with the same pool.
+    std::atomic<long> historyErrors{0}, bareErrors{0};
+    std::string historyBody = json{{"mscode", mscode}, {"SaleAccount", sale}, {"Username", ""},
+                                   {"FromDate", dayBefore(3)}, {"ToDate", dayBefore(3)}, {"Transid", "-1"}}
+                                  .dump();
+    double historyRate = rate(server.httpPort(), "/Mavrin/api/driver/history", historyBody, seconds / 2, historyErrors);
+
+    httplib::Server bare;
+    bare.new_task_queue = [] { return new httplib::ThreadPool(kClients + 16); };
+    bare.set_keep_alive_max_count(100000);
+    bare.set_tcp_nodelay(true);
+    bare.Post("/bare", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"ResponseCode":1})", "application/json; charset=utf-8");
+    });
+    int barePort = bare.bind_to_any_port("127.0.0.1");
+    std::thread bareThread([&] { bare.listen_after_bind(); });
+    while (!bare.is_running()) std::this_thread::yield();
+    double bareRate = rate(barePort, "/bare", historyBody, seconds / 2, bareErrors);
+    bare.stop();
+    bareThread.join();
+
+    std::printf("history: %d keep-alive clients, %.1f s each\n", kClients, seconds / 2);
+    std::printf("  /history                    %.0f requests/s (%ld errors)\n", historyRate, historyErrors.load());
+    std::printf("  bare cpp-httplib endpoint   %.0f requests/s (%ld errors)\n", bareRate, bareErrors.load());
+    std::printf("  ratio /history : bare       %.2f\n", bareRate > 0 ? historyRate / bareRate : 0.0);
+
+    server.stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    bool ok = exactlyOnce == static_cast<long>(unique.size()) && unique.size() == accepted.size() &&
+              secondSpendAccepted == 0 && server.serverErrors() == 0 && transportErrors == 0 && historyErrors == 0;
+    std::printf("%s\n", ok ? "OK" : "FAILED");
+    return ok ? 0 : 1;
+}
