@@ -166,10 +166,14 @@ std::optional<std::string> Accounts::decipher(const std::string& cipherText) con
 }
 
 std::optional<Session> Accounts::sessionByMscode(const std::string& mscode) {
+    return sessionByDigest(tokenDigest(mscode));
+}
+
+std::optional<Session> Accounts::sessionByDigest(const std::string& mscodeDigest) {
     auto s = db_.prepare(
         "SELECT s.id, s.account_id, a.phone FROM sessions s JOIN accounts a ON a.id = s.account_id "
         "WHERE s.mscode = ? AND s.expires_at > ? AND a.activated = 1");
-    s.bind(1, tokenDigest(mscode)).bind(2, nowSeconds());
+    s.bind(1, mscodeDigest).bind(2, nowSeconds());
     if (!s.step()) return std::nullopt;
     return Session{s.integer(0), s.integer(1), s.text(2)};
 }

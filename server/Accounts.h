@@ -45,6 +45,8 @@ public:
 
     // The live session whose mscode this is. Call with the database lock held.
     std::optional<Session> sessionByMscode(const std::string& mscode);
+    // The same, from tokenDigest(mscode) computed before taking the lock.
+    std::optional<Session> sessionByDigest(const std::string& mscodeDigest);
     // The merchant code shown in the account's transaction records.
     static std::string merchantCode(std::int64_t accountId);
 

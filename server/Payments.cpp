@@ -67,8 +67,9 @@ nlohmann::json Payments::history(Body& body) {
     if (*from > *to) std::swap(from, to);  // the client does not order the two dates
     if (transid != "-1" && !isDigits(transid)) return historyReply(code::BadRequest, "Mã giao dịch không hợp lệ");
 
+    std::string sessionKey = tokenDigest(mscode);
     auto guard = db_.lock();
-    auto session = accounts_.sessionByMscode(mscode);
+    auto session = accounts_.sessionByDigest(sessionKey);
     auto phone = Accounts::canonicalPhone(saleAccount);
     if (!session || !phone || session->phone != *phone) return historyReply(code::Refused, kBadSession);
 

@@ -81,9 +81,11 @@ bool passwordMatches(std::string_view digest, std::string_view secret) {
 }
 
 std::string tokenDigest(std::string_view token) {
+    // Fetched once: the implicit fetch behind EVP_sha256() takes a global lock on every call.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    if (EVP_Digest(token.data(), token.size(), out, &n, EVP_sha256(), nullptr) != 1)
+    if (!sha256 || EVP_Digest(token.data(), token.size(), out, &n, sha256, nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
     return hex(out, n);
 }
