@@ -11,7 +11,26 @@ namespace testsupport {
 
 namespace {
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+// Runs the openssl tool with the given arguments; paths are single-quoted for the shell.
+struct Arg {
+    Arg(const char* text) : value(text) {}
+    Arg(const std::filesystem::path& path) {
+        value.push_back('\'');
+        value.append(path.native());
+        value.push_back('\'');
+    }
+    std::string value;
+};
+
+bool openssl(std::initializer_list<Arg> args) {
+    std::string command = "openssl";
+    for (const auto& a : args) {
+        command.push_back(' ');
+        command.append(a.value);
+    }
+    command.append(" >/dev/null 2>&1");
+    return std::system(command.c_str()) == 0;
+}
 
 bool writeFile(const std::filesystem::path& p, const std::string& text) {
     std::ofstream out(p);
@@ -19,7 +38,7 @@ bool writeFile(const std::filesystem::path& p, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-std::string shellQuoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+constexpr const char* kNewKey = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
 
 }  // namespace
 
@@ -27,30 +46,26 @@ const TestCerts& TestCerts::shared() {
     static std::unique_ptr<TempDir> dir;
     static const TestCerts certs = [] {
         dir = std::make_unique<TempDir>("farepay-certs");
-        const auto d = dir->path();
+        const std::filesystem::path d = dir->path();
+        const auto ca = d / "ca.crt", caKey = d / "ca.key", csr = d / "server.csr", san = d / "san.ext";
+        const auto server = d / "server.crt", serverKey = d / "server.key";
+        const auto untrusted = d / "untrusted.crt", untrustedKey = d / "untrusted.key";
         TestCerts c;
-        c.caFile = (d / "ca.crt").string();
-        c.serverCert = (d / "server.crt").string();
-        c.serverKey = (d / "server.key").string();
-        c.untrustedCert = (d / "untrusted.crt").string();
-        c.untrustedKey = (d / "untrusted.key").string();
-        const auto san = d / "san.ext";
-        const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        const bool ok =
-            run("openssl req -x509 " + ec + " -keyout " + shellQuoted(d / "ca.key") + " -out " + shellQuoted(c.caFile) +
-                " -days 3650 -subj '/CN=farepay test CA' -addext 'basicConstraints=critical,CA:TRUE'"
-                " -addext 'keyUsage=critical,keyCertSign,cRLSign'") &&
-            run("openssl req " + ec + " -keyout " + shellQuoted(c.serverKey) + " -out " + shellQuoted(d / "server.csr") +
-                " -subj '/CN=localhost'") &&
-            writeFile(san, "subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n") &&
-            run("openssl x509 -req -in " + shellQuoted(d / "server.csr") + " -CA " + shellQuoted(c.caFile) + " -CAkey " +
-                shellQuoted(d / "ca.key") + " -CAcreateserial -out " + shellQuoted(c.serverCert) + " -days 825 -extfile " +
-                shellQuoted(san)) &&
-            run("openssl req -x509 " + ec + " -keyout " + shellQuoted(c.untrustedKey) + " -out " +
-                shellQuoted(c.untrustedCert) + " -days 825 -subj '/CN=localhost'"
-                " -addext 'subjectAltName=IP:127.0.0.1,DNS:localhost' -addext 'extendedKeyUsage=serverAuth'");
-        c.ok = ok;
-        if (!ok) c.error = "openssl could not make the test certificates in " + d.string();
+        c.caFile = ca.string();
+        c.serverCert = server.string();
+        c.serverKey = serverKey.string();
+        c.untrustedCert = untrusted.string();
+        c.untrustedKey = untrustedKey.string();
+        c.ok = openssl({"req -x509", kNewKey, "-keyout", caKey, "-out", ca, "-days 3650 -subj '/CN=farepay test CA'",
+                        "-addext 'basicConstraints=critical,CA:TRUE' -addext 'keyUsage=critical,keyCertSign,cRLSign'"}) &&
+               openssl({"req", kNewKey, "-keyout", serverKey, "-out", csr, "-subj '/CN=localhost'"}) &&
+               writeFile(san, "subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n") &&
+               openssl({"x509 -req -in", csr, "-CA", ca, "-CAkey", caKey, "-CAcreateserial -out", server,
+                        "-days 825 -extfile", san}) &&
+               openssl({"req -x509", kNewKey, "-keyout", untrustedKey, "-out", untrusted,
+                        "-days 825 -subj '/CN=localhost' -addext 'subjectAltName=IP:127.0.0.1,DNS:localhost'",
+                        "-addext 'extendedKeyUsage=serverAuth'"});
+        if (!c.ok) c.error = "openssl could not make the test certificates in " + d.string();
         return c;
     }();
     return certs;
