@@ -212,6 +212,8 @@ void CaptureSession::deliver(const std::shared_ptr<CodeOutput>& output, std::vec
     });
 }
 
+void CaptureSession::waitForRecognition() { worker_->waitIdle(); }
+
 void CaptureSession::waitUntilIdle() {
     worker_->waitIdle();
     std::vector<std::shared_ptr<CodeOutput>> outputs;
@@ -233,8 +235,9 @@ std::vector<std::shared_ptr<PreviewLayer>> CaptureSession::previews() {
     std::vector<std::shared_ptr<PreviewLayer>> alive;
     std::erase_if(previews_, [&](const auto& weak) {
         auto p = weak.lock();
-        if (p) alive.push_back(std::move(p));
-        return !p;
+        if (!p) return true;
+        alive.push_back(std::move(p));
+        return false;
     });
     return alive;
 }

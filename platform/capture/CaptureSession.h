@@ -65,8 +65,11 @@ public:
     bool isRunning() const;
     std::optional<CaptureError> lastError() const;
 
-    // Blocks until every frame taken so far is recognised and its batch has been handled on the
-    // delegate queues (a queue the caller is running on is not waited for). Tests, benchmarks.
+    // Blocks until every frame taken so far is recognised and its batches are on the delegate
+    // queues. Tests, benchmarks.
+    void waitForRecognition();
+    // Also until those batches have been handled on the delegate queues (a queue the caller is
+    // running on is not waited for).
     void waitUntilIdle();
     Statistics statistics() const;
 

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace platform::capture {
@@ -110,10 +109,13 @@ Expected<Frame> readPng(const std::filesystem::path& path) {
 }  // namespace
 
 Expected<Frame> loadImageFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return badImage(path, "the file cannot be opened");
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return badImage(path, "the file cannot be read");
+    const auto size = static_cast<std::streamoff>(file.tellg());
+    if (size < 0) return badImage(path, "the file cannot be read");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    file.seekg(0);
+    if (!file.read(bytes.data(), size)) return badImage(path, "the file cannot be read");
     if (bytes.empty()) return badImage(path, "the file is empty");
 
     static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

@@ -11,13 +11,16 @@ namespace platform::capture {
 class QrRecognizer : public CodeRecognizer {
 public:
     struct Options {
-        // zxing's exhaustive search; costs time on every frame without a code.
-        bool tryHarder = false;
+        // zxing's closer search for finder patterns: little extra time, and it reads some tilted
+        // or blurred codes that are missed without it.
+        bool tryHarder = true;
         // QR finder patterns are found at any angle, so the rotated passes only cost time.
         bool tryRotate = false;
         // Frames whose shorter side is at least this are read at half size first, and at full
-        // size only when the half-size read found nothing. 0 turns it off.
-        int downscaleFrom = 0;
+        // size only when the half-size read found nothing. Averaging 2x2 blocks takes out noise
+        // and makes blurred modules sharp again relative to their size: at 720p and above it
+        // reads far more camera frames, and faster. 0 turns it off.
+        int downscaleFrom = 720;
     };
 
     QrRecognizer();
