@@ -90,7 +90,7 @@ std::vector<RecognizedCode> QrRecognizer::recognize(const Frame& frame) {
         int w = 0, h = 0;
         halve(frame, scratch_, w, h);
         auto codes = toCodes(ZXing::ReadBarcodes(ZXing::ImageView(scratch_.data(), w, h, ZXing::ImageFormat::Lum), hints_->zx), 2.0);
-        if (!codes.empty()) return codes;
+        if (!codes.empty() || !options_.fullSizeRetry) return codes;
     }
     // In place: zxing reads the frame's own memory (colour frames it reduces to luminance itself).
     const ZXing::ImageView view(frame.data, frame.width, frame.height, zxingFormat(frame.format), frame.rowStride);

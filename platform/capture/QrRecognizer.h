@@ -21,6 +21,9 @@ public:
         // and makes blurred modules sharp again relative to their size: at 720p and above it
         // reads far more camera frames, and faster. 0 turns it off.
         int downscaleFrom = 720;
+        // Whether a frame read at half size without result is read again at full size (small
+        // codes far from the camera need it).
+        bool fullSizeRetry = true;
     };
 
     QrRecognizer();
