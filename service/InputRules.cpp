@@ -1,12 +1,14 @@
 #include "service/InputRules.h"
 
 #include <unicode/locid.h>
+#include <unicode/ucal.h>
 #include <unicode/regex.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <array>
+#include <map>
 #include <memory>
 
 namespace {
@@ -115,14 +117,35 @@ std::string telco(const UnicodeString& text) {
 
 std::string InputRules::dateString(std::chrono::system_clock::time_point date, const std::string& pattern) {
     UErrorCode status = U_ZERO_ERROR;
-    // A new formatter per call, so a change of the default locale or zone takes effect at once.
-    icu::SimpleDateFormat formatter(UnicodeString::fromUTF8(pattern), icu::Locale::getDefault(), status);
-    if (U_FAILURE(status)) {
-        return {};
+    // Building a formatter costs far more than formatting, and every request formats its
+    // TransDate: formatters are kept per pattern, locale and time zone, so a change of the
+    // default locale or zone still takes effect at once.
+    UChar zone[128];
+    const int32_t zoneLength = ucal_getDefaultTimeZone(zone, 128, &status);
+    if (U_FAILURE(status)) return {};
+    std::string key = pattern;
+    key.push_back('\0');
+    key += icu::Locale::getDefault().getName();
+    key.push_back('\0');
+    UnicodeString(zone, zoneLength).toUTF8String(key);
+
+    thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formatters;
+    auto& formatter = formatters[key];
+    if (!formatter) {
+        if (formatters.size() > 32) {  // patterns are few; a stray zone change must not grow this
+            formatters.clear();
+            return dateString(date, pattern);
+        }
+        formatter = std::make_unique<icu::SimpleDateFormat>(UnicodeString::fromUTF8(pattern),
+                                                            icu::Locale::getDefault(), status);
+        if (U_FAILURE(status)) {
+            formatters.erase(key);
+            return {};
+        }
     }
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     UnicodeString formatted;
-    formatter.format(static_cast<UDate>(millis), formatted);
+    formatter->format(static_cast<UDate>(millis), formatted);
     std::string out;
     formatted.toUTF8String(out);
     return out;
