@@ -90,6 +90,7 @@ void NavigationController::replaceStack(std::vector<std::shared_ptr<ViewControll
     stack_ = std::move(next);
     for (auto& c : stack_) c->setParent(weak_from_this());
     if (oldTop != newTop && onScreen) {
+        if (newTop) newTop->view();  // loaded before the screens hear of the change
         if (oldTop) oldTop->beginAppearanceTransition(false, animated);
         if (newTop) newTop->beginAppearanceTransition(true, animated);
     }

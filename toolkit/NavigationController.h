@@ -49,6 +49,10 @@ public:
     // Whether some screen above the root wants the tab bar hidden.
     bool wantsBottomBarHidden() const;
 
+    std::shared_ptr<TabBarItem> tabBarItemPtr() const override {
+        return stack_.empty() ? ViewController::tabBarItemPtr() : stack_.front()->tabBarItemPtr();
+    }
+
     void loadView() override;
     void viewDidLayoutSubviews() override { layoutContent(); }
 

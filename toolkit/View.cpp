@@ -171,7 +171,8 @@ bool View::canReceiveTouches() const {
                                [&](auto& s) { return s.get() == child; });
         for (++it; it < parent->subviews_.end(); ++it) {
             const View& s = **it;
-            if (s.blocksTouches_ && !s.hidden_ && s.alpha_ >= 0.01 && contains(s.frame_, p)) return false;
+            // A blocker takes touches even while it fades in or out.
+            if (s.blocksTouches_ && !s.hidden_ && contains(s.frame_, p)) return false;
         }
         if (auto scroll = dynamic_cast<const ScrollView*>(parent.get())) {
             p.x -= scroll->contentOffset().x;

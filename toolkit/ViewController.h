@@ -73,8 +73,9 @@ public:
 
     NavigationItem& navigationItem() { return *navigationItem_; }
     const std::shared_ptr<NavigationItem>& navigationItemPtr() const { return navigationItem_; }
-    TabBarItem& tabBarItem() { return *tabBarItem_; }
-    const std::shared_ptr<TabBarItem>& tabBarItemPtr() const { return tabBarItem_; }
+    TabBarItem& tabBarItem() { return *tabBarItemPtr(); }
+    // A navigation stack shows its root screen's item.
+    virtual std::shared_ptr<TabBarItem> tabBarItemPtr() const { return tabBarItem_; }
     bool hidesBottomBarWhenPushed() const { return hidesBottomBar_; }
     void setHidesBottomBarWhenPushed(bool on) { hidesBottomBar_ = on; }
 
