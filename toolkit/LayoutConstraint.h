@@ -16,6 +16,7 @@ class View;
 
 class LayoutConstraint : public Observable, public std::enable_shared_from_this<LayoutConstraint> {
 public:
+    static constexpr const char* kClassName = "LayoutConstraint";
     enum class Attribute { Height, Width };
 
     LayoutConstraint(std::weak_ptr<View> item, Attribute attribute, double constant);

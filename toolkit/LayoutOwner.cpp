@@ -35,8 +35,10 @@ std::vector<std::shared_ptr<View>> LayoutOwner::controlsFor(const std::string& s
 }
 
 bool LayoutOwner::tap(const std::string& selector) {
+    auto root = tapRoot();
+    if (!root) return false;
     for (auto& v : controlsFor(selector)) {
-        if (v->canReceiveTouches() && v->tap()) return true;
+        if (v->isDescendantOf(*root) && v->canReceiveTouches() && v->tap()) return true;
     }
     return false;
 }

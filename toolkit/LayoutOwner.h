@@ -65,7 +65,8 @@ public:
     // Runs the action; false (and a log line) when there is none of that name.
     bool sendAction(const std::string& selector, View& sender);
 
-    // A person's tap on the control that the layout wired to `selector` (the first reachable one).
+    // A person's tap on the control that the layout wired to `selector`: the first one that is on
+    // screen (inside tapRoot()) and can be touched.
     bool tap(const std::string& selector);
     // The controls that the connected layout wired to `selector`.
     std::vector<std::shared_ptr<View>> controlsFor(const std::string& selector) const;
@@ -82,6 +83,8 @@ public:
     std::vector<std::string> pageNames() const;
 
 protected:
+    // What a person sees of this owner: a controller's current view, a cell itself.
+    virtual std::shared_ptr<View> tapRoot() const = 0;
     // Binds the outlets, detaches the pages and wires the actions.
     void connectLayout(const Layout& layout);
 

@@ -14,6 +14,8 @@ public:
     static constexpr const char* kClassName = "TableViewCell";
     explicit TableViewCell(std::string reuseIdentifier = {}) : reuseIdentifier_(std::move(reuseIdentifier)) {}
     ViewKind kind() const override { return ViewKind::TableViewCell; }
+    using LayoutOwner::tap;  // tap("selector:") on a control of the cell
+    using View::tap;         // tap() on the cell itself
 
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
 
@@ -30,6 +32,9 @@ public:
 
 protected:
     void frameDidChange() override;
+    std::shared_ptr<View> tapRoot() const override {
+        return std::const_pointer_cast<View>(shared_from_this());
+    }
 
 private:
     std::string reuseIdentifier_;

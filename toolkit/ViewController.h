@@ -114,6 +114,7 @@ public:
     }
 
 protected:
+    std::shared_ptr<View> tapRoot() const override { return view_; }
     // The controllers whose appearance follows this one's (containers override).
     virtual std::vector<std::shared_ptr<ViewController>> appearanceChildren() const;
     // Called when a child's wish about the bars may have changed.
