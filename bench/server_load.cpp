@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -60,17 +61,26 @@ std::string dayBefore(int days) {
 }
 
 // Requests per second of `kClients` keep-alive clients posting `body` to `path` for `seconds`.
+// cpp-httplib listens with a backlog of 5: 32 clients connecting at the same instant overflow the
+// accept queue, and a few first requests then stall until the end and fail with a read error. So
+// the clients connect one after another (one request each) before the clock starts.
 double rate(int port, const std::string& path, const std::string& body, double seconds, std::atomic<long>& errors) {
+    std::vector<std::unique_ptr<httplib::Client>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+        c->set_keep_alive(true);
+        c->set_tcp_nodelay(true);
+        auto r = c->Post(path, body, "application/json");
+        if (!r || r->status != 200) ++errors;
+        clients.push_back(std::move(c));
+    }
     std::atomic<long> done{0};
     auto end = Clock::now() + std::chrono::duration<double>(seconds);
     std::vector<std::thread> threads;
-    for (int i = 0; i < kClients; ++i) {
-        threads.emplace_back([&] {
-            httplib::Client c("127.0.0.1", port);
-            c.set_keep_alive(true);
-            c.set_tcp_nodelay(true);
+    for (auto& client : clients) {
+        threads.emplace_back([&, c = client.get()] {
             while (Clock::now() < end) {
-                auto r = c.Post(path, body, "application/json");
+                auto r = c->Post(path, body, "application/json");
                 if (r && r->status == 200)
                     ++done;
                 else
@@ -249,7 +259,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     bool ok = exactlyOnce == static_cast<long>(unique.size()) && unique.size() == accepted.size() &&
-              secondSpendAccepted == 0 && server.serverErrors() == 0 && transportErrors == 0 && historyErrors == 0;
+              secondSpendAccepted == 0 && server.serverErrors() == 0 && transportErrors == 0 && historyErrors == 0 &&
+              bareErrors == 0;
     std::printf("%s\n", ok ? "OK" : "FAILED");
     return ok ? 0 : 1;
 }
