@@ -211,15 +211,15 @@ QrScene randomCameraScene(std::mt19937& rng, int width, int height, const std::s
     const double shorter = std::min(width, height);
     QrPlacement code;
     code.text = text;
-    code.size = shorter * (0.2 + 0.4 * unit(rng));  // a fifth to three fifths of the picture
+    code.size = shorter * (0.12 + 0.48 * unit(rng));  // an eighth to three fifths of the picture
     const double reach = code.size * 0.8;           // the code with its quiet zone stays in view
     code.centerX = reach + unit(rng) * (width - 2 * reach);
     code.centerY = reach + unit(rng) * (height - 2 * reach);
     code.rotationDegrees = 360 * unit(rng);
-    code.tilt = 0.25 * unit(rng);
+    code.tilt = 0.3 * unit(rng);
     code.tiltDirectionDegrees = 360 * unit(rng);
     scene.codes.push_back(code);
-    scene.blurRadius = shorter / 720.0 * 2.5 * unit(rng);  // up to 2.5 px at 720p
+    scene.blurRadius = shorter / 720.0 * 3 * unit(rng);  // up to 3 px at 720p
     scene.noise = 2 + 10 * unit(rng);
     return scene;
 }
