@@ -35,7 +35,8 @@ bool writeQrPng(const std::string& text, const std::filesystem::path& file, int 
     std::vector<png_bytep> rows(static_cast<std::size_t>(matrix.height()));
     for (int y = 0; y < matrix.height(); ++y)
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(matrix.data() + static_cast<std::ptrdiff_t>(y) * matrix.width());
-    bool ok = false;
+    // volatile: it is written after setjmp and read after a possible longjmp back.
+    volatile bool ok = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, out.get());
         png_set_IHDR(png, info, static_cast<png_uint_32>(matrix.width()), static_cast<png_uint_32>(matrix.height()), 8,
