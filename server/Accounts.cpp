@@ -72,21 +72,45 @@ std::string Accounts::merchantCode(std::int64_t accountId) {
     return "MS" + std::string(n.size() < 6 ? 6 - n.size() : 0, '0') + n;
 }
 
-std::optional<Accounts::AccountRow> Accounts::find(const std::string& phone) {
-    auto s = db_.prepare(
+namespace {
+
+template <class Connection>
+std::optional<Session> selectSession(Connection& c, const std::string& mscodeDigest) {
+    auto s = c.prepare(
+        "SELECT s.id, s.account_id, a.phone FROM sessions s JOIN accounts a ON a.id = s.account_id "
+        "WHERE s.mscode = ? AND s.expires_at > ? AND a.activated = 1");
+    s.bind(1, mscodeDigest).bind(2, nowSeconds());
+    if (!s.step()) return std::nullopt;
+    return Session{s.integer(0), s.integer(1), s.text(2)};
+}
+
+}  // namespace
+
+template <class Connection>
+std::optional<Accounts::AccountRow> Accounts::findOn(Connection& c, const std::string& phone) {
+    auto s = c.prepare(
         "SELECT id, phone, password_digest, full_name, email, passport, activated, avatar FROM accounts WHERE phone = ?");
     s.bind(1, phone);
     if (!s.step()) return std::nullopt;
-    AccountRow r{s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(7), s.integer(6) != 0,
-                 !s.isNull(7)};
-    return r;
+    return AccountRow{s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(7), s.integer(6) != 0,
+                      !s.isNull(7)};
 }
 
-std::optional<Accounts::AccountRow> Accounts::findById(std::int64_t id) {
-    auto s = db_.prepare("SELECT phone FROM accounts WHERE id = ?");
-    s.bind(1, id);
-    if (!s.step()) return std::nullopt;
-    return find(s.text(0));
+std::optional<Accounts::AccountRow> Accounts::find(const std::string& phone) { return findOn(db_, phone); }
+
+std::optional<Accounts::AccountRow> Accounts::find(Reader& reader, const std::string& phone) {
+    return findOn(reader, phone);
+}
+
+std::optional<Accounts::AccountRow> Accounts::findById(Reader& reader, std::int64_t id) {
+    std::string phone;
+    {
+        auto s = reader.prepare("SELECT phone FROM accounts WHERE id = ?");
+        s.bind(1, id);
+        if (!s.step()) return std::nullopt;
+        phone = s.text(0);
+    }
+    return find(reader, phone);
 }
 
 std::int64_t Accounts::createAccount(const std::string& phone, const std::string& password,
@@ -170,12 +194,11 @@ std::optional<Session> Accounts::sessionByMscode(const std::string& mscode) {
 }
 
 std::optional<Session> Accounts::sessionByDigest(const std::string& mscodeDigest) {
-    auto s = db_.prepare(
-        "SELECT s.id, s.account_id, a.phone FROM sessions s JOIN accounts a ON a.id = s.account_id "
-        "WHERE s.mscode = ? AND s.expires_at > ? AND a.activated = 1");
-    s.bind(1, mscodeDigest).bind(2, nowSeconds());
-    if (!s.step()) return std::nullopt;
-    return Session{s.integer(0), s.integer(1), s.text(2)};
+    return selectSession(db_, mscodeDigest);
+}
+
+std::optional<Session> Accounts::sessionByDigest(Reader& reader, const std::string& mscodeDigest) {
+    return selectSession(reader, mscodeDigest);
 }
 
 nlohmann::json Accounts::registerAccount(Body& body) {
@@ -265,8 +288,8 @@ nlohmann::json Accounts::login(Body& body) {
 
     std::optional<AccountRow> account;
     {
-        auto guard = db_.lock();
-        account = find(*phone);
+        auto reader = db_.reader();
+        account = find(reader, *phone);
     }
     // The slow digest is checked outside the lock; the client sends lowercase, registration uppercase.
     std::string upper = password;
@@ -313,8 +336,8 @@ nlohmann::json Accounts::checkAccount(Body& body) {
         r["AccountID"] = 0;
         return r;
     }
-    auto guard = db_.lock();
-    auto account = find(*phone);
+    auto reader = db_.reader();
+    auto account = find(reader, *phone);
     if (!account) {
         auto r = driverReply(0, "Số điện thoại chưa được đăng ký");
         r["AccountID"] = 0;
@@ -337,8 +360,8 @@ nlohmann::json Accounts::getAccount(Body& body) {
     auto phone = canonicalPhone(name);
     if (!phone) return driverReply(code::BadRequest, kBadPhone);
     if (!isTransDate(transDate)) return driverReply(code::BadRequest, "Thời gian giao dịch không hợp lệ");
-    auto guard = db_.lock();
-    auto account = find(*phone);
+    auto reader = db_.reader();
+    auto account = find(reader, *phone);
     if (!account) return driverReply(code::Refused, kNoAccount);
     auto r = driverReply(code::Ok, "Thành công");
     r["Fullname"] = account->fullName;
@@ -403,13 +426,15 @@ nlohmann::json Accounts::changePass(Body& body) {
     std::optional<AccountRow> account;
     std::int64_t sessionId = 0;
     {
-        auto guard = db_.lock();
-        auto s = db_.prepare(
-            "SELECT id FROM sessions WHERE account_id = ? AND password_key = ? AND session_key = ? AND expires_at > ?");
-        s.bind(1, accountId).bind(2, tokenDigest(passwordKey)).bind(3, tokenDigest(sessionKey)).bind(4, nowSeconds());
-        if (!s.step()) return driverReply(code::Refused, kBadSession);
-        sessionId = s.integer(0);
-        account = findById(accountId);
+        auto reader = db_.reader();
+        {
+            auto s = reader.prepare(
+                "SELECT id FROM sessions WHERE account_id = ? AND password_key = ? AND session_key = ? AND expires_at > ?");
+            s.bind(1, accountId).bind(2, tokenDigest(passwordKey)).bind(3, tokenDigest(sessionKey)).bind(4, nowSeconds());
+            if (!s.step()) return driverReply(code::Refused, kBadSession);
+            sessionId = s.integer(0);
+        }
+        account = findById(reader, accountId);
     }
     if (!account) return driverReply(code::Refused, kBadSession);
     if (!passwordMatches(account->passwordDigest, crypto::md5Hex(*oldPlain)))

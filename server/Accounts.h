@@ -47,6 +47,8 @@ public:
     std::optional<Session> sessionByMscode(const std::string& mscode);
     // The same, from tokenDigest(mscode) computed before taking the lock.
     std::optional<Session> sessionByDigest(const std::string& mscodeDigest);
+    // The same on a read-only connection (no lock).
+    std::optional<Session> sessionByDigest(Reader& reader, const std::string& mscodeDigest);
     // The merchant code shown in the account's transaction records.
     static std::string merchantCode(std::int64_t accountId);
 
@@ -64,8 +66,12 @@ private:
         bool activated = false;
         bool hasAvatar = false;
     };
+    // On the writing connection (lock held) or on a reader.
     std::optional<AccountRow> find(const std::string& phone);
-    std::optional<AccountRow> findById(std::int64_t id);
+    std::optional<AccountRow> find(Reader& reader, const std::string& phone);
+    std::optional<AccountRow> findById(Reader& reader, std::int64_t id);
+    template <class Connection>
+    static std::optional<AccountRow> findOn(Connection& connection, const std::string& phone);
     std::string issueActivationCode(const AccountRow& account, const std::string& nameAsSent);
     std::string issueOtpLocked(const AccountRow& account);
     // Checks a code against the newest live one of its kind, counting failed attempts.

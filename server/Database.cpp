@@ -136,7 +136,12 @@ std::string Statement::text(int column) const {
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
-Database::Database(const std::filesystem::path& file) {
+Database::Database(const std::filesystem::path& file) : file_(file) {
+    // SQLite's memory statistics take one process-wide mutex on every allocation, which
+    // serializes the readers; nothing here reads the statistics. Only effective before SQLite's
+    // first use in the process (otherwise it refuses, and nothing changes).
+    static const bool configured = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    (void)configured;
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -158,7 +163,38 @@ Database::Database(const std::filesystem::path& file) {
     }
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+    for (auto* r : idleReaders_) sqlite3_close(r);
+    sqlite3_close(db_);
+}
+
+sqlite3* Database::takeReader() {
+    {
+        std::lock_guard<std::mutex> g(poolMutex_);
+        if (!idleReaders_.empty()) {
+            sqlite3* r = idleReaders_.back();
+            idleReaders_.pop_back();
+            return r;
+        }
+    }
+    // One thread uses a lent connection at a time, so SQLite's own per-connection mutex is not needed.
+    sqlite3* r = nullptr;
+    if (sqlite3_open_v2(file_.c_str(), &r, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        std::string message = r ? sqlite3_errmsg(r) : "out of memory";
+        sqlite3_close(r);
+        throw DatabaseError("cannot open a reader on " + file_.string() + ": " + message);
+    }
+    // A checkpoint or recovery by the writer can hold a reader back for a moment.
+    sqlite3_busy_timeout(r, 5000);
+    return r;
+}
+
+void Database::giveBack(sqlite3* reader) {
+    std::lock_guard<std::mutex> g(poolMutex_);
+    idleReaders_.push_back(reader);
+}
+
+Reader::~Reader() { owner_.giveBack(db_); }
 
 void Database::exec(std::string_view sql) {
     std::string s(sql);

@@ -33,15 +33,15 @@ void Outbox::send(const std::string& phone, const std::string& kind, const std::
 }
 
 std::vector<OutboxMessage> Outbox::latest(int limit) {
-    auto guard = db_.lock();
-    auto s = db_.prepare("SELECT id, created_at, phone, kind, code, text FROM outbox ORDER BY id DESC LIMIT ?");
+    auto reader = db_.reader();
+    auto s = reader.prepare("SELECT id, created_at, phone, kind, code, text FROM outbox ORDER BY id DESC LIMIT ?");
     s.bind(1, static_cast<std::int64_t>(limit));
     return read(s);
 }
 
 std::vector<OutboxMessage> Outbox::forPhone(const std::string& phone, int limit) {
-    auto guard = db_.lock();
-    auto s = db_.prepare(
+    auto reader = db_.reader();
+    auto s = reader.prepare(
         "SELECT id, created_at, phone, kind, code, text FROM outbox WHERE phone = ? ORDER BY id DESC LIMIT ?");
     s.bind(1, phone).bind(2, static_cast<std::int64_t>(limit));
     return read(s);

@@ -26,7 +26,7 @@ public:
     // Call with the database lock held, inside the operation's transaction.
     void send(const std::string& phone, const std::string& kind, const std::string& code);
 
-    // Newest first; takes the lock itself.
+    // Newest first; read on a connection of their own.
     std::vector<OutboxMessage> latest(int limit);
     // The newest message of a kind for a phone, if any.
     std::vector<OutboxMessage> forPhone(const std::string& phone, int limit);

@@ -68,8 +68,9 @@ nlohmann::json Payments::history(Body& body) {
     if (transid != "-1" && !isDigits(transid)) return historyReply(code::BadRequest, "Mã giao dịch không hợp lệ");
 
     std::string sessionKey = tokenDigest(mscode);
-    auto guard = db_.lock();
-    auto session = accounts_.sessionByDigest(sessionKey);
+    // Reading only: a connection of its own, beside other readers and the writer.
+    auto reader = db_.reader();
+    auto session = accounts_.sessionByDigest(reader, sessionKey);
     auto phone = Accounts::canonicalPhone(saleAccount);
     if (!session || !phone || session->phone != *phone) return historyReply(code::Refused, kBadSession);
 
@@ -80,7 +81,7 @@ nlohmann::json Payments::history(Body& body) {
         sql += "AND trans_day BETWEEN ?3 AND ?4 ORDER BY transdate DESC, transid DESC";
     else
         sql += "AND transid = ?3";
-    auto s = db_.prepare(sql);
+    auto s = reader.prepare(sql);
     s.bind(1, *phone).bind(2, username);
     if (transid == "-1")
         s.bind(3, *from).bind(4, *to);
@@ -108,9 +109,10 @@ nlohmann::json Payments::checkAccountInfo(Body& body) {
     auto mscode = body.text("mscode");
     auto serial = body.text("serial");
     if (!body.ok()) return taxiRefusal(body.error());
-    auto guard = db_.lock();
-    if (!accounts_.sessionByMscode(mscode)) return taxiRefusal(kBadSession);
-    auto s = db_.prepare("SELECT account_name FROM card_holders WHERE serial = ?");
+    std::string sessionKey = tokenDigest(mscode);
+    auto reader = db_.reader();
+    if (!accounts_.sessionByDigest(reader, sessionKey)) return taxiRefusal(kBadSession);
+    auto s = reader.prepare("SELECT account_name FROM card_holders WHERE serial = ?");
     s.bind(1, serial);
     if (!s.step()) {
         logLine("card lookup: unknown serial " + mask(serial));
@@ -133,10 +135,11 @@ nlohmann::json Payments::customerLogin(Body& body) {
     std::int64_t holderId = 0;
     std::string digest;
     {
-        auto guard = db_.lock();
-        session = accounts_.sessionByMscode(mscode);
+        std::string sessionKey = tokenDigest(mscode);
+        auto reader = db_.reader();
+        session = accounts_.sessionByDigest(reader, sessionKey);
         if (!session) return taxiRefusal(kBadSession);
-        auto s = db_.prepare("SELECT id, password_digest FROM card_holders WHERE account_name = ?");
+        auto s = reader.prepare("SELECT id, password_digest FROM card_holders WHERE account_name = ?");
         s.bind(1, accountName);
         if (s.step()) {
             holderId = s.integer(0);
