@@ -1,6 +1,9 @@
 # The two commands a newcomer needs: `make run` and `make test`. Everything else is their helpers.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS ?= response_acceptance integer_value history base64_decipher layout server_routes
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
@@ -29,6 +32,21 @@ test-asan: deps certs
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -LE nosan
+
+# Each libFuzzer target for FUZZ_SECONDS, from a copy of its seed corpus in fuzz/corpus-work/
+# (what it learns stays there, out of git). Crashes are written to fuzz/corpus-work/ and fail the run.
+fuzz: deps certs
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DFAREPAY_FUZZ=ON -DFAREPAY_DESKTOP=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p fuzz/corpus-work/$$t && cp -n fuzz/corpus/$$t/* fuzz/corpus-work/$$t/; \
+	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=fuzz/corpus-work/ fuzz/corpus-work/$$t 2>fuzz/corpus-work/$$t.log \
+	    || { tail -n 60 fuzz/corpus-work/$$t.log; exit 1; }; \
+	  grep -E "stat::number_of_executed_units|stat::new_units_added" fuzz/corpus-work/$$t.log; \
+	done
 
 run: build
 	@./scripts/run.sh $(BUILD)
