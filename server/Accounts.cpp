@@ -317,7 +317,9 @@ nlohmann::json Accounts::login(Body& body) {
     reply["PasswordKey"] = passwordKey;
     reply["SessionKey"] = sessionKey;
     reply["mscode"] = mscode;
-    reply["Avatar"] = account->hasAvatar ? nlohmann::json(account->avatar) : nlohmann::json(nullptr);
+    // The column holds a picture's file name; the client gets the address to load it from.
+    bool picture = account->hasAvatar && !avatarBase_.empty();
+    reply["Avatar"] = picture ? nlohmann::json(avatarBase_ + account->avatar) : nlohmann::json(nullptr);
     reply["Fullname"] = account->fullName;
     return reply;
 }

@@ -52,6 +52,10 @@ public:
     // The merchant code shown in the account's transaction records.
     static std::string merchantCode(std::int64_t accountId);
 
+    // Where account pictures are served ("http://HOST:PORT/sandbox/avatar/"); set once before serving.
+    // Without it a login answers "Avatar" null.
+    void setAvatarBase(std::string base) { avatarBase_ = std::move(base); }
+
     // Trims blanks around a phone number; nothing when it is not 10 or 11 digits.
     static std::optional<std::string> canonicalPhone(const std::string& text);
 
@@ -81,6 +85,7 @@ private:
     Database& db_;
     Outbox& outbox_;
     std::string cipherKey_;
+    std::string avatarBase_;
 };
 
 }  // namespace sandbox

@@ -3,9 +3,12 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "server/Accounts.h"
+#include "server/Avatar.h"
 #include "server/Body.h"
 #include "server/Envelope.h"
 #include "server/Log.h"
@@ -171,6 +174,24 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
         auto messages = req.has_param("phone") ? outbox.forPhone(req.get_param_value("phone"), limit)
                                                : outbox.latest(limit);
         reply(res, 200, messagesJson(messages));
+    });
+    // Account pictures. The name is checked against a strict pattern, so it can never leave the folder.
+    auto pictures = avatarDir(server.options().dataDir);
+    http.Get(std::string(kAvatarPath) + "([^/]+)", [pictures](const httplib::Request& req, httplib::Response& res) {
+        if (!fromLoopback(req)) {
+            reply(res, 403, genericRefusal("Chỉ truy cập được từ máy cục bộ"));
+            return;
+        }
+        std::string name = req.matches.size() > 1 ? req.matches[1].str() : std::string();
+        std::ifstream in;
+        if (isAvatarName(name)) in.open(pictures / name, std::ios::binary);
+        if (!in) {
+            reply(res, 404, genericRefusal("Không tìm thấy ảnh"));
+            return;
+        }
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        res.status = 200;
+        res.set_content(bytes, "image/png");
     });
     http.Post("/sandbox/otp", [&accounts](const httplib::Request& req, httplib::Response& res) {
         if (!fromLoopback(req)) {

@@ -1,6 +1,7 @@
 #include "server/Seed.h"
 
 #include "server/Accounts.h"
+#include "server/Avatar.h"
 #include "server/Clock.h"
 #include "server/Database.h"
 #include "server/Log.h"
@@ -33,6 +34,13 @@ SeedReport seedDemo(Database& db, Accounts& accounts, Payments& payments, const 
         if (driverId == 0)
             driverId = accounts.createAccount(demo::DriverPhone, demo::DriverPassword, "Nguyễn Văn An",
                                               "an.nguyen@example.com", "012345678901", true);
+        // The demo driver's picture, unless the account already has one.
+        auto avatar = avatarDir(dataDir) / kDemoAvatar;
+        if (std::filesystem::exists(avatar) || writeAvatarPng(avatar))
+            db.prepare("UPDATE accounts SET avatar = ? WHERE id = ? AND avatar IS NULL")
+                .bind(1, kDemoAvatar)
+                .bind(2, driverId)
+                .run();
         for (const auto& h : demo::CardHolders) {
             auto s = db.prepare("SELECT 1 FROM card_holders WHERE serial = ?");
             s.bind(1, h.serial);

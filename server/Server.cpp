@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "server/Accounts.h"
+#include "server/Avatar.h"
 #include "server/Database.h"
 #include "server/Log.h"
 #include "server/Outbox.h"
@@ -92,6 +93,13 @@ bool Server::start(std::string& error) {
     if (httpPort_ <= 0) {
         error = "cannot listen on " + options_.bind + ":" + std::to_string(options_.httpPort);
         return false;
+    }
+    {
+        // Pictures are addressed on loopback, where the sandbox's own pages are served.
+        std::string host = options_.bind;
+        if (host.empty() || host == "0.0.0.0" || host == "::") host = "127.0.0.1";
+        if (host.find(':') != std::string::npos) host = "[" + host + "]";
+        accounts_->setAvatarBase("http://" + host + ":" + std::to_string(httpPort_) + kAvatarPath);
     }
     tlsPort_ = bindPort(*tls_, options_.bind, options_.tlsPort);
     if (tlsPort_ <= 0) {
