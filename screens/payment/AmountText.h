@@ -1,0 +1,26 @@
+#pragma once
+// Amounts as the payment screens carry them: the text of the amount field, digits grouped by
+// three with "." ("150.000"), and what the protocol can take of it (a signed 32-bit integer).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace amount_text {
+
+// The text with every "." removed.
+std::string withoutSeparators(std::string_view text);
+
+// What the field shows after an edit: texts of fewer than 4 characters stay as typed; longer ones
+// are read without their separators (leading digits, 0 when none) and grouped again.
+std::string regrouped(const std::string& text);
+
+// The amount the server is sent for an amount text: separators removed, leading digits read;
+// no value when it does not fit the protocol's 32-bit integer (it is never wrapped).
+std::optional<std::int32_t> protocolAmount(std::string_view text);
+
+// The message shown when an amount is beyond what a payment can carry.
+inline constexpr const char* kAmountTooLarge = "Số tiền thanh toán vượt quá giới hạn cho phép";
+
+}  // namespace amount_text
