@@ -2,7 +2,10 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -59,6 +62,13 @@ double number(const std::string& s, double fallback = 0) {
     return end == s.c_str() ? fallback : v;
 }
 
+// A number for an int field: cut to the int range (NaN reads as 0). Converting an out-of-range
+// double is undefined, and a layout may hold any number.
+int toInt(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
 // The value of a <property>: its first element child, read as text where that makes sense.
 struct Value {
     pugi::xml_node node;  // <string>, <bool>, <rect>, ...
@@ -77,9 +87,9 @@ struct Value {
     std::optional<Color> color() const {
         if (type() == "color") {
             double a = node.attribute("alpha") ? node.attribute("alpha").as_double() : 255;
-            return Color::fromRGB255(static_cast<int>(number(node.child_value("red"))),
-                                     static_cast<int>(number(node.child_value("green"))),
-                                     static_cast<int>(number(node.child_value("blue"))), a / 255.0);
+            return Color::fromRGB255(toInt(number(node.child_value("red"))),
+                                     toInt(number(node.child_value("green"))),
+                                     toInt(number(node.child_value("blue"))), a / 255.0);
         }
         return Color::parse(text());
     }
@@ -314,9 +324,9 @@ private:
         if (auto s = p.dynamic.find("alpha"); s != p.dynamic.end()) v.setAlpha(s->second.num());
         if (auto s = p.dynamic.find("clipsToBounds"); s != p.dynamic.end()) v.setClipsToBounds(s->second.boolean());
         if (auto s = p.dynamic.find("hidden"); s != p.dynamic.end()) v.setHidden(s->second.boolean());
-        if (auto s = p.dynamic.find("tag"); s != p.dynamic.end()) v.setTag(static_cast<int>(s->second.num()));
+        if (auto s = p.dynamic.find("tag"); s != p.dynamic.end()) v.setTag(toInt(s->second.num()));
         if (auto s = p.dynamic.find("numberOfLines"); s != p.dynamic.end() && label)
-            label->setNumberOfLines(static_cast<int>(s->second.num()));
+            label->setNumberOfLines(toInt(s->second.num()));
         if (auto s = p.dynamic.find("contentMode"); s != p.dynamic.end()) {
             if (auto m = contentModeOf(s->second.text())) v.setContentMode(*m);
             else warn(v.objectName() + ": unknown contentMode " + s->second.text());
