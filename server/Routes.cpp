@@ -185,7 +185,7 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
         std::string name = req.matches.size() > 1 ? req.matches[1].str() : std::string();
         std::ifstream in;
         if (isAvatarName(name)) in.open(pictures / name, std::ios::binary);
-        if (!in) {
+        if (!in.is_open() || !in) {  // a stream never opened reads as good
             reply(res, 404, genericRefusal("Không tìm thấy ảnh"));
             return;
         }
