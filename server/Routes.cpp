@@ -5,7 +5,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "server/Accounts.h"
 #include "server/Avatar.h"
@@ -24,6 +23,7 @@ constexpr const char* kJson = "application/json; charset=utf-8";
 const std::string kGeneral = "/Mavrin/api/general";
 const std::string kDriver = "/Mavrin/api/driver";
 const std::string kTaxi = "/Mavrin/api/taxi";
+constexpr std::uintmax_t kMaxPicture = 1 << 20;
 
 using Operation = std::function<nlohmann::json(Body&)>;
 using Refusal = std::function<nlohmann::json(const std::string&)>;
@@ -183,13 +183,19 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
             return;
         }
         std::string name = req.matches.size() > 1 ? req.matches[1].str() : std::string();
+        std::error_code ec;
+        std::uintmax_t size = 0;
         std::ifstream in;
-        if (isAvatarName(name)) in.open(pictures / name, std::ios::binary);
+        if (isAvatarName(name)) {
+            size = std::filesystem::file_size(pictures / name, ec);
+            if (!ec && size <= kMaxPicture) in.open(pictures / name, std::ios::binary);
+        }
+        std::string bytes(in.is_open() ? static_cast<std::size_t>(size) : 0, '\0');
+        if (in.is_open()) in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!in.is_open() || !in) {  // a stream never opened reads as good
             reply(res, 404, genericRefusal("Không tìm thấy ảnh"));
             return;
         }
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         res.status = 200;
         res.set_content(bytes, "image/png");
     });
