@@ -1,0 +1,202 @@
+#include "screens/history/HistoryViewController.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/AppDelegate.h"
+#include "platform/Environment.h"
+#include "screens/history/DatePickerViewController.h"
+#include "screens/history/HistoryDetailView.h"
+#include "screens/history/HistoryViewCell.h"
+#include "screens/history/StatusStyle.h"
+#include "service/IntegerValue.h"
+
+namespace {
+
+const ui::Color kPlaceholderTitle = ui::Color::fromRGB255(188, 188, 188);
+const ui::Color kChosenTitle = ui::Color::fromRGB255(51, 51, 51);
+
+JSON member(const JSON& response, const char* key) {
+    if (!response.is_object()) return JSON();
+    auto it = response.find(key);
+    return it == response.end() ? JSON() : *it;
+}
+
+std::string twoDigits(std::int32_t n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+}  // namespace
+
+HistoryViewController::HistoryViewController() : BaseViewController("HistoryViewController") {
+    bindOutlet("tbHistory", tbHistory);
+    bindOutlet("btnFromDate", btnFromDate);
+    bindOutlet("btnToDate", btnToDate);
+    bindOutlet("headerView", headerView);
+    registerAction("btnChooseDateClicked:", [this](ui::View& s) { btnChooseDateClicked(s); });
+    registerAction("btnSearchClicked:", [this](ui::View& s) { btnSearchClicked(s); });
+}
+
+void HistoryViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    listHistory.clear();
+    isHistory = true;
+    if (headerView) headerView->removeFromSuperview();  // it lives in the table as its header
+    if (tbHistory) {
+        tbHistory->setRowHeight(kRowHeight);
+        tbHistory->setDataSource(weakAs<ui::TableViewDataSource>());
+        tbHistory->setDelegate(weakAs<ui::TableViewDelegate>());
+    }
+    resetDateButtons();
+}
+
+void HistoryViewController::viewWillAppear(bool /*animated*/) {
+    // The tab set sends one will-appear before the view is loaded: the work waits for the real one.
+    if (!isViewLoaded()) return;
+    if (isHistory) getHistoryTop5();
+}
+
+void HistoryViewController::viewWillDisappear(bool /*animated*/) {
+    isHistory = true;
+    resetDateButtons();
+}
+
+void HistoryViewController::resetDateButtons() {
+    if (btnFromDate) {
+        btnFromDate->setTitle("Từ ngày", ui::ControlState::Normal);
+        btnFromDate->setTitleColor(kPlaceholderTitle, ui::ControlState::Normal);
+    }
+    if (btnToDate) {
+        btnToDate->setTitle("Đến ngày", ui::ControlState::Normal);
+        btnToDate->setTitleColor(kPlaceholderTitle, ui::ControlState::Normal);
+    }
+}
+
+void HistoryViewController::getHistoryTop5() {
+    const auto today = AppDelegate::dateString(platform::wallNow(), "yyyy-MM-dd");
+    fromDate = today;
+    toDate = today;
+    getHistory();
+}
+
+void HistoryViewController::getHistory() {
+    auto self = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    callServer(
+        [this](BackendManager& backend, CompletionHandler handler) {
+            backend.getHistoryWithCompletionHandler("", fromDate, toDate, "-1", std::move(handler));
+        },
+        [self](const JSON& response) { self->showListResponse(response); });
+}
+
+void HistoryViewController::showListResponse(const JSON& response) {
+    const auto code = integerValue(response, "ResponseCode");
+    listHistory.clear();
+    if (code <= 0) {
+        if (!isHistory) showAlertView(textValue(response, "Description"));
+    } else {
+        listHistory = historiesFromDataInfo(member(response, "DataInfo"));
+    }
+    if (tbHistory) tbHistory->reloadData();
+}
+
+void HistoryViewController::btnChooseDateClicked(ui::View& sender) {
+    auto picker = std::make_shared<DatePickerViewController>();
+    picker->delegate = weakAs<DatePickerViewControlleDelegate>();
+    picker->showPickerInView(shared_from_this());
+    i = (btnFromDate && &sender == btnFromDate.get()) ? 1 : 2;
+    isHistory = false;
+}
+
+void HistoryViewController::btnSelectDateClicked(std::int32_t day, std::int32_t month, std::int32_t year) {
+    const std::string title = std::to_string(day) + "-" + std::to_string(month) + "-" + std::to_string(year);
+    const std::string stored = std::to_string(year) + "-" + twoDigits(month) + "-" + twoDigits(day);
+    auto& button = i == 1 ? btnFromDate : btnToDate;
+    (i == 1 ? fromDate : toDate) = stored;
+    if (button) {
+        button->setTitle(title, ui::ControlState::Normal);
+        button->setTitleColor(kChosenTitle, ui::ControlState::Normal);
+    }
+}
+
+void HistoryViewController::btnSearchClicked(ui::View&) {
+    if (fromDate.empty()) {
+        showAlertView("Vui lòng chọn từ ngày");
+        return;
+    }
+    if (toDate.empty()) {
+        showAlertView("Vui lòng chọn đến ngày");
+        return;
+    }
+    getHistory();
+}
+
+int HistoryViewController::tableViewNumberOfRowsInSection(ui::TableView&, int) {
+    const int count = static_cast<int>(listHistory.size());
+    return isHistory ? std::min(count, kTodayLimit) : count;
+}
+
+double HistoryViewController::tableViewHeightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
+
+std::shared_ptr<ui::TableViewCell> HistoryViewController::tableViewCellForRowAtIndexPath(ui::TableView& table,
+                                                                                        ui::IndexPath ip) {
+    auto cell = std::dynamic_pointer_cast<HistoryViewCell>(table.dequeueReusableCell(HistoryViewCell::kReuseIdentifier));
+    if (!cell) cell = HistoryViewCell::create();
+    if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= listHistory.size()) return cell;
+    const History& record = listHistory[static_cast<std::size_t>(ip.row)];
+    if (cell->lbDate) cell->lbDate->setText(record.transdate().value_or(""));
+    if (cell->lbTitle) cell->lbTitle->setText(record.desc().value_or(""));
+    if (cell->lbDesc) cell->lbDesc->setText(record.statusname().value_or(""));
+    if (cell->imgLogo) cell->imgLogo->setImageName(status_style::walletImage(record.status()));
+    if (cell->lbAmount) {
+        cell->lbAmount->setTextColor(status_style::amountColor(record.status()));
+        // Read in full: a 32-bit reading would show a different amount than the one paid.
+        cell->lbAmount->setText(status_style::amountLine(integerFromText(record.amount().value_or(""))));
+    }
+    return cell;
+}
+
+void HistoryViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath ip) {
+    table.deselectRowAtIndexPath(ip, true);
+    if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= listHistory.size()) return;
+    const History record = listHistory[static_cast<std::size_t>(ip.row)];
+    auto self = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    callServer(
+        [this, record](BackendManager& backend, CompletionHandler handler) {
+            backend.getHistoryWithCompletionHandler("", fromDate, toDate, record.transid(), std::move(handler));
+        },
+        [self](const JSON& response) {
+            if (integerValue(response, "ResponseCode") <= 0) {
+                self->showAlertView(textValue(response, "Description"));
+                return;
+            }
+            auto records = historiesFromDataInfo(member(response, "DataInfo"));
+            self->openDetail(records.empty() ? History() : records.back());
+        });
+}
+
+void HistoryViewController::openDetail(const History& record) {
+    auto detail = std::make_shared<HistoryDetailView>();
+    detail->txtMaGiaoDich = record.transid().value_or("");
+    detail->txtTrangThai = record.statusname().value_or("");
+    detail->txtNhaCungCap = "KOV";
+    detail->txtSoTien = record.amount().value_or("");
+    detail->txtThoiGian = record.transdate().value_or("");
+    detail->txtMoTa = record.desc().value_or("");
+    detail->txtDichVu = "Chuyển tiền";
+    detail->txtSaleAccount = record.username().value_or("");
+    detail->txtStatus = record.status().value_or("");
+    if (auto navigation = navigationController()) navigation->pushViewController(detail, true);
+}
+
+std::shared_ptr<ui::View> HistoryViewController::tableViewViewForHeaderInSection(ui::TableView&, int) {
+    if (!headerView) return nullptr;
+    const double width = platform::environment().screenSize.width;
+    headerView->setFrame(ui::makeRect(0, 0, width, headerView->frame().height()));
+    return headerView;
+}
+
+double HistoryViewController::tableViewHeightForHeaderInSection(ui::TableView&, int) {
+    return headerView ? headerView->frame().height() : 0;
+}

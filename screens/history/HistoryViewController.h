@@ -1,0 +1,60 @@
+#pragma once
+// The history tab: today's five latest transactions whenever the screen comes into view, every
+// transaction of a chosen date range on search, and one transaction's detail on a tap.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/BaseViewController.h"
+#include "screens/history/DatePickerViewControlleDelegate.h"
+#include "service/History.h"
+#include "toolkit/Button.h"
+#include "toolkit/TableView.h"
+
+class HistoryViewController : public BaseViewController,
+                              public DatePickerViewControlleDelegate,
+                              public ui::TableViewDataSource,
+                              public ui::TableViewDelegate {
+public:
+    static constexpr int kTodayLimit = 5;
+    static constexpr double kRowHeight = 70;
+
+    HistoryViewController();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    void getHistoryTop5();
+    void getHistory();
+    // The answer to a list request: the records replace the list and the table is reloaded.
+    void showListResponse(const JSON& response);
+
+    void btnChooseDateClicked(ui::View& sender);
+    void btnSelectDateClicked(std::int32_t day, std::int32_t month, std::int32_t year) override;
+    void btnSearchClicked(ui::View& sender);
+
+    int tableViewNumberOfRowsInSection(ui::TableView&, int section) override;
+    double tableViewHeightForRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
+    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
+    void tableViewDidSelectRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
+    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView&, int section) override;
+    double tableViewHeightForHeaderInSection(ui::TableView&, int section) override;
+
+    std::shared_ptr<ui::TableView> tbHistory;
+    std::shared_ptr<ui::Button> btnFromDate;
+    std::shared_ptr<ui::Button> btnToDate;
+    std::shared_ptr<ui::View> headerView;
+
+    std::vector<History> listHistory;
+    std::string fromDate;
+    std::string toDate;
+    bool isHistory = true;
+    std::int32_t i = 1;
+
+private:
+    void resetDateButtons();
+    void openDetail(const History& record);
+};

@@ -1,0 +1,47 @@
+#include "screens/payment/InputAmountViewController.h"
+
+#include "screens/payment/AmountText.h"
+#include "screens/payment/ZolentViewController.h"
+#include "service/IntegerValue.h"
+
+InputAmountViewController::InputAmountViewController() : BaseViewController("InputAmountViewController") {
+    bindOutlet("txtAmountValue", txtAmountValue);
+    registerAction("txtAmountChange:", [this](ui::View& s) { txtAmountChange(s); });
+    registerAction("btnNextClicked:", [this](ui::View& s) { btnNextClicked(s); });
+}
+
+void InputAmountViewController::viewDidLoad() { BaseViewController::viewDidLoad(); }
+
+void InputAmountViewController::viewWillAppear(bool /*animated*/) {
+    // The tab set sends one will-appear before the view exists: nothing to empty then.
+    if (txtAmountValue) txtAmountValue->setText("");
+}
+
+void InputAmountViewController::txtAmountChange(ui::View& sender) {
+    if (!txtAmountValue || &sender != txtAmountValue.get()) return;
+    auto grouped = amount_text::regrouped(txtAmountValue->text());
+    if (grouped != txtAmountValue->text()) txtAmountValue->setText(std::move(grouped));
+}
+
+void InputAmountViewController::btnNextClicked(ui::View& /*sender*/) {
+    if (!txtAmountValue) return;
+    const std::string text = txtAmountValue->text();
+    if (text.empty()) {
+        showAlertView("Vui lòng nhập số tiền");
+        return;
+    }
+    if (integerFromText(text) <= 0) {
+        showAlertView("Số tiền thanh toán phải lớn hơn 0");
+        return;
+    }
+    // The protocol carries a 32-bit amount: a larger one would reach the server wrapped.
+    if (!amount_text::protocolAmount(text)) {
+        showAlertView(amount_text::kAmountTooLarge);
+        return;
+    }
+    txtAmountValue->resignFirstResponder();
+    auto scanner = std::make_shared<ZolentViewController>();
+    scanner->strAmountValue = text;
+    scanner->setHidesBottomBarWhenPushed(true);
+    if (auto navigation = navigationController()) navigation->pushViewController(scanner, true);
+}

@@ -1,0 +1,134 @@
+#include "screens/payment/PaymentViewController.h"
+
+#include "platform/Log.h"
+#include "screens/payment/AmountText.h"
+#include "screens/payment/ResultPaymentViewController.h"
+#include "screens/payment/ScannedCode.h"
+#include "service/IntegerValue.h"
+
+namespace {
+// Shown when the lookup ended without an answer, or refused without a message of its own.
+constexpr const char* kLookupFailed = "Không tìm được tài khoản của thẻ. Vui lòng thử lại.";
+}  // namespace
+
+PaymentViewController::PaymentViewController() : BaseViewController("PaymentViewController") {
+    bindPage("baseView", baseView);
+    bindPage("passView", passView);
+    bindOutlet("txtAmountValue", txtAmountValue);
+    bindOutlet("txtPassword", txtPassword);
+    bindOutlet("lbLookupMessage", lbLookupMessage);
+    bindOutlet("btnRetryLookup", btnRetryLookup);
+    registerAction("txtAmountChange:", [this](ui::View& s) { txtAmountChange(s); });
+    registerAction("btnNextClicked:", [this](ui::View& s) { btnNextClicked(s); });
+    registerAction("btnNextViewPassClicked:", [this](ui::View& s) { btnNextViewPassClicked(s); });
+    registerAction("btnRetryLookupClicked:", [this](ui::View& s) { btnRetryLookupClicked(s); });
+}
+
+void PaymentViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    confignNavigation("Thanh toán");
+    platform::log("%@", {scanned_code::masked(mscode)});
+    getUserName();
+}
+
+void PaymentViewController::showLookupFailure(const std::string& message) {
+    if (!message.empty()) lookupMessage_ = message;
+    if (lookupMessage_.empty()) lookupMessage_ = kLookupFailed;
+    if (lbLookupMessage) {
+        lbLookupMessage->setText(lookupMessage_);
+        lbLookupMessage->setHidden(false);
+    }
+    if (btnRetryLookup) btnRetryLookup->setHidden(false);
+}
+
+void PaymentViewController::getUserName() {
+    auto self = std::static_pointer_cast<PaymentViewController>(shared_from_this());
+    const bool started = callServer(
+        [this](BackendManager& backend, CompletionHandler handler) {
+            backend.getUserNameFromSerialWithCompletionHandler(mscode, std::move(handler));
+        },
+        [self](const JSON& response) {
+            if (integerValue(response, "Status") >= 1) {
+                self->phoneNumber = textValue(response, "DataInfo");
+                self->lookupMessage_.clear();
+                if (self->lbLookupMessage) self->lbLookupMessage->setHidden(true);
+                if (self->btnRetryLookup) self->btnRetryLookup->setHidden(true);
+                return;
+            }
+            self->showLookupFailure(textValue(response, "Description"));
+            self->showAlertView(self->lookupMessage_);
+        });
+    // Until an answer names the holder the retry stays on offer: a call that ends without a
+    // response shows nothing else, and must not leave the user without a way on.
+    if (started && btnRetryLookup) btnRetryLookup->setHidden(false);
+}
+
+void PaymentViewController::btnRetryLookupClicked(ui::View&) { getUserName(); }
+
+void PaymentViewController::txtAmountChange(ui::View& sender) {
+    if (!txtAmountValue || &sender != txtAmountValue.get()) return;
+    auto grouped = amount_text::regrouped(txtAmountValue->text());
+    if (grouped != txtAmountValue->text()) txtAmountValue->setText(std::move(grouped));
+}
+
+void PaymentViewController::btnNextClicked(ui::View&) {
+    if (!txtAmountValue || txtAmountValue->text().empty()) {
+        showAlertView("Vui lòng nhập số tiền");
+        return;
+    }
+    // Without the holder's account name there is nobody to log in.
+    if (phoneNumber.empty()) {
+        showLookupFailure("");
+        showAlertView(lookupMessage_);
+        return;
+    }
+    view()->endEditing();
+    if (passView) setView(passView);
+}
+
+void PaymentViewController::btnNextViewPassClicked(ui::View&) {
+    if (!txtPassword || txtPassword->text().empty()) {
+        showAlertView("Vui lòng nhập password");
+        return;
+    }
+    if (phoneNumber.empty()) {
+        showAlertView(lookupMessage_.empty() ? kLookupFailed : lookupMessage_);
+        return;
+    }
+    loginCustomer();
+}
+
+void PaymentViewController::loginCustomer() {
+    auto self = std::static_pointer_cast<PaymentViewController>(shared_from_this());
+    callServer(
+        [this](BackendManager& backend, CompletionHandler handler) {
+            backend.loginCustomerWithCompletionHandler(phoneNumber, txtPassword->text(), "", std::move(handler));
+        },
+        [self](const JSON& response) {
+            if (integerValue(response, "Status") >= 1) {
+                self->token = textValue(response, "DataInfo");
+                self->paymentCustomer();
+                return;
+            }
+            self->showAlertView(textValue(response, "Description"));
+        });
+}
+
+void PaymentViewController::paymentCustomer() {
+    auto self = std::static_pointer_cast<PaymentViewController>(shared_from_this());
+    callServer(
+        [this](BackendManager& backend, CompletionHandler handler) {
+            backend.paymentCustomerWithCompletionHandler(phoneNumber, token, amount_text::withoutSeparators(amoutValue),
+                                                         "Thanh toan", mscode, std::move(handler));
+        },
+        [self](const JSON& response) {
+            if (integerValue(response, "Status") >= 1) {
+                auto result = std::make_shared<ResultPaymentViewController>();
+                result->txtAmount = self->amoutValue + " VNĐ";
+                result->txtMGD = "PG - " + textValue(response, "ResponseCode");
+                if (auto navigation = self->navigationController()) navigation->pushViewController(result, true);
+                return;
+            }
+            self->showAlertView(textValue(response, "Description"));
+        });
+}

@@ -1,0 +1,75 @@
+#include "screens/payment/ResultPaymentViewController.h"
+
+#include <exception>
+
+#include "app/AppDelegate.h"
+#include "app/MainViewController.h"
+#include "platform/Log.h"
+#include "toolkit/BarButtonItem.h"
+#include "toolkit/Button.h"
+#include "toolkit/Window.h"
+
+ResultPaymentViewController::ResultPaymentViewController() : BaseViewController("ResultPaymentViewController") {
+    bindOutlet("lblAmount", lblAmount);
+    bindOutlet("lblMGD", lblMGD);
+    registerAction("btnHomeClicked:", [this](ui::View& s) { btnHomeClicked(s); });
+    registerAction("btnHistoryClicked:", [this](ui::View& s) { btnHistoryClicked(s); });
+}
+
+void ResultPaymentViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    setNavigation("Giao dịch thành công");
+    if (lblAmount) lblAmount->setText(txtAmount);
+    if (lblMGD) lblMGD->setText(txtMGD);
+}
+
+void ResultPaymentViewController::viewWillAppear(bool /*animated*/) {
+    platform::playSystemSound(kConfirmationSound);
+}
+
+void ResultPaymentViewController::setNavigation(const std::string& title) {
+    auto label = std::make_shared<ui::Label>(ui::makeRect(0, 0, 200, 30));
+    label->setText(title);
+    label->setAlignment(ui::TextAlignment::Center);
+    label->setContentMode(ui::ContentMode::Center);
+    label->setFont(ui::Font::named("HelveticaNeue-Medium", 18));
+    label->setTextColor(ui::Color::white());
+    navigationItem().setTitleView(label);
+    addBackButton();
+}
+
+void ResultPaymentViewController::addBackButton() {
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::makeRect(0, 0, 32, 32));
+    button->setImage("btn_back");
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    button->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::View&) {
+        if (auto self = std::static_pointer_cast<ResultPaymentViewController>(weak.lock())) self->backButtonClicked();
+    });
+    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(button));
+}
+
+void ResultPaymentViewController::backButtonClicked() {
+    if (auto navigation = navigationController()) navigation->popToRootViewControllerAnimated(true);
+}
+
+void ResultPaymentViewController::btnHomeClicked(ui::View&) {
+    if (auto navigation = navigationController()) navigation->popToRootViewControllerAnimated(true);
+}
+
+void ResultPaymentViewController::btnHistoryClicked(ui::View&) {
+    auto keep = shared_from_this();  // the tab set that holds this screen is replaced below
+    try {
+        if (auto navigation = navigationController()) navigation->popToRootViewControllerAnimated(true);
+        auto window = AppDelegate::SharedInstance()->window();
+        auto root = window ? window->rootViewController() : nullptr;
+        auto main = std::dynamic_pointer_cast<MainViewController>(root);
+        if (!main) {
+            platform::log("%@", {"The history tab cannot be shown: the window's root is not the main tab bar"});
+            return;
+        }
+        main->SetTabBar();
+        main->setTabbarIndex(MainViewController::kHistoryTab);
+    } catch (const std::exception& e) {
+        platform::log("%@", {e.what()});
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Confirms an accepted payment: the amount, the transaction code and a sound; back to the
+// amount screen, or on to the history tab.
+
+#include <memory>
+#include <string>
+
+#include "app/BaseViewController.h"
+#include "platform/Sound.h"
+#include "toolkit/Label.h"
+
+class ResultPaymentViewController : public BaseViewController {
+public:
+    static constexpr platform::SystemSoundId kConfirmationSound = 1007;
+
+    ResultPaymentViewController();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // Title and back button; unlike the common one, back returns to the root of the stack.
+    void setNavigation(const std::string& title);
+    void addBackButton();
+    void backButtonClicked();
+
+    void btnHomeClicked(ui::View& sender);
+    void btnHistoryClicked(ui::View& sender);
+
+    std::string txtAmount;
+    std::string txtMGD;
+    std::shared_ptr<ui::Label> lblAmount;
+    std::shared_ptr<ui::Label> lblMGD;
+};
