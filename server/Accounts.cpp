@@ -28,6 +28,32 @@ bool isTransDate(const std::string& text) {
     return std::regex_match(text, pattern);
 }
 
+// The address form the registration accepts, [A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,4} in
+// full, checked by hand: std::regex recurses once per character and a long address overflows
+// the worker's stack. The top-level part has no ".", so it follows the last "." of the domain.
+bool isEmailAddress(const std::string& text) {
+    auto isAlnum = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto at = text.find('@');
+    if (at == std::string::npos || at == 0) return false;
+    for (std::size_t i = 0; i < at; ++i) {
+        const char c = text[i];
+        if (!isAlnum(c) && std::string_view("._%+-").find(c) == std::string_view::npos) return false;
+    }
+    const std::string_view domain = std::string_view(text).substr(at + 1);
+    for (char c : domain) {
+        if (!isAlnum(c) && c != '.' && c != '-') return false;
+    }
+    const auto dot = domain.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view top = domain.substr(dot + 1);
+    if (top.size() < 2 || top.size() > 4) return false;
+    for (char c : top) {
+        if (!isLetter(c)) return false;
+    }
+    return true;
+}
+
 // Salted digest of a short code: "SALT$SHA256(SALT VALUE)".
 std::string codeDigest(const std::string& value) {
     std::string salt = randomHex(8);
@@ -213,9 +239,8 @@ nlohmann::json Accounts::registerAccount(Body& body) {
     if (!phone) return driverReply(code::BadRequest, kBadPhone);
     if (!isHex(password, 32, true)) return driverReply(code::BadRequest, "Mật khẩu không hợp lệ");
     if (!isTransDate(transDate)) return driverReply(code::BadRequest, "Thời gian giao dịch không hợp lệ");
-    static const std::regex emailPattern("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}");
     if (trim(fullName).empty()) return driverReply(code::BadRequest, "Vui lòng nhập họ tên");
-    if (!std::regex_match(email, emailPattern)) return driverReply(code::BadRequest, "Email không hợp lệ");
+    if (!isEmailAddress(email)) return driverReply(code::BadRequest, "Email không hợp lệ");
     if (trim(passport).empty()) return driverReply(code::BadRequest, "Vui lòng nhập số CMND");
 
     std::string digest = passwordDigest(password);
