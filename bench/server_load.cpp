@@ -144,6 +144,14 @@ int main(int argc, char** argv) {
     std::mutex m;
     std::vector<long long> accepted;
     std::atomic<long> refusedFirst{0}, secondSpendAccepted{0}, secondSpendTried{0}, transportErrors{0};
+    std::string firstTransportErrors;  // what went wrong, for the first few
+    auto noteTransportError = [&](const char* what, const httplib::Result& r) {
+        long n = ++transportErrors;
+        std::lock_guard<std::mutex> g(m);
+        if (n <= 3)
+            firstTransportErrors += std::string(firstTransportErrors.empty() ? "" : "; ") + what + ": " +
+                                    (r ? "HTTP " + std::to_string(r->status) : httplib::to_string(r.error()));
+    };
     auto end = Clock::now() + std::chrono::duration<double>(seconds);
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
@@ -173,7 +181,7 @@ int main(int argc, char** argv) {
                                            .dump(),
                                        "application/json");
                     if (!t || t->status != 200) {
-                        ++transportErrors;
+                        noteTransportError("/login", t);
                         continue;
                     }
                     body = {{"mscode", mscode}, {"AccountName", holder.accountName},
@@ -183,7 +191,7 @@ int main(int argc, char** argv) {
                 }
                 auto r = send();
                 if (!r || r->status != 200) {
-                    ++transportErrors;
+                    noteTransportError(oneTime ? "/paymentqrontime" : "/payment", r);
                     continue;
                 }
                 auto j = json::parse(r->body);
@@ -226,7 +234,8 @@ int main(int argc, char** argv) {
     std::printf("  in history exactly once     %ld of %zu\n", exactlyOnce, unique.size());
     std::printf("  refused first attempts      %ld\n", refusedFirst.load());
     std::printf("  second spends accepted      %ld of %ld tried\n", secondSpendAccepted.load(), secondSpendTried.load());
-    std::printf("  transport errors            %ld\n", transportErrors.load());
+    std::printf("  transport errors            %ld%s%s\n", transportErrors.load(), firstTransportErrors.empty() ? "" : " — ",
+                firstTransportErrors.c_str());
     std::printf("  server errors (HTTP 500)    %ld\n", server.serverErrors());
 
     // "/history" of a seeded day (three records) beside a bare endpoint with the same pool.
