@@ -10,6 +10,23 @@ std::string asText(const JSON& value) {
     return value.dump(-1, ' ', false, JSON::error_handler_t::replace);
 }
 
+// Records are flat; a member may hold nested JSON, kept as its text. Copying and printing a JSON
+// value recurse once per level, so a text nested deeper than this is refused like one that is
+// not JSON: some hundred thousand levels from a server overflowed the stack.
+constexpr int kMaxNesting = 256;
+
+JSON parseBounded(std::string_view text) {
+    bool tooDeep = false;
+    JSON value = JSON::parse(
+        text,
+        [&tooDeep](int depth, JSON::parse_event_t, JSON&) {
+            if (depth > kMaxNesting) tooDeep = true;
+            return !tooDeep;
+        },
+        false);
+    return tooDeep ? JSON(JSON::value_t::discarded) : value;
+}
+
 }  // namespace
 
 History History::modelObjectWithDictionary(const JSON& dictionary) { return History(dictionary); }
@@ -56,7 +73,7 @@ std::string History::encodeWithCoder() const {
 }
 
 std::optional<History> History::initWithCoder(std::string_view archive) {
-    const JSON decoded = JSON::parse(archive, nullptr, false);
+    const JSON decoded = parseBounded(archive);
     if (!decoded.is_object()) {
         return std::nullopt;
     }
@@ -71,7 +88,7 @@ std::vector<History> historiesFromDataInfo(const JSON& dataInfo) {
 }
 
 std::vector<History> historiesFromJsonText(std::string_view text) {
-    const JSON list = JSON::parse(text, nullptr, false);
+    const JSON list = parseBounded(text);
     if (!list.is_array()) {
         return {};
     }
