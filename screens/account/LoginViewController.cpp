@@ -1,0 +1,167 @@
+#include "screens/account/LoginViewController.h"
+
+#include "app/AppDelegate.h"
+#include "app/MainViewController.h"
+#include "platform/Log.h"
+#include "screens/account/ForgotPassViewController.h"
+#include "screens/account/RegisterViewController.h"
+#include "service/IntegerValue.h"
+#include "service/Session.h"
+#include "toolkit/NavigationController.h"
+#include "toolkit/Window.h"
+
+namespace {
+
+// A 20 × 20 right-view button that sends `selector` of its screen.
+std::shared_ptr<ui::Button> rightViewButton(ui::LayoutOwner& owner, const char* selector, const char* image,
+                                            const char* selectedImage = nullptr) {
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::makeRect(0, 30, 20, 20));
+    button->setImage(image);
+    if (selectedImage) button->setImage(selectedImage, ui::ControlState::Selected);
+    button->addAction(ui::ControlEvent::TouchUpInside,
+                      [&owner, selector](ui::View& sender) { owner.sendAction(selector, sender); });
+    return button;
+}
+
+}  // namespace
+
+LoginViewController::LoginViewController(std::string layoutName)
+    : BaseViewController(std::move(layoutName)), prefs(SettingsStore::standardUserDefaults()) {
+    bindOutlet("txtPhoneNumber", txtPhoneNumber);
+    bindOutlet("txtPassword", txtPassword);
+    bindOutlet("btnRemeberLogin", btnRemeberLogin);
+    bindOutlet("lbErrorMessager", lbErrorMessager);
+    bindOutlet("iconPhone", iconPhone);
+    bindOutlet("lbAccountName", lbAccountName);
+    bindOutlet("lbAccount", lbAccount);
+    registerAction("btnLoginClicked:", [this](ui::View& s) { btnLoginClicked(s); });
+    registerAction("btnRememberLoginClicked:", [this](ui::View& s) { btnRememberLoginClicked(s); });
+    registerAction("btnRegisterClicked:", [this](ui::View& s) { btnRegisterClicked(s); });
+    registerAction("btnForgotPasswordClicked:", [this](ui::View& s) { btnForgotPasswordClicked(s); });
+    registerAction("btnNotMeClicked:", [this](ui::View& s) { btnNotMeClicked(s); });
+    registerAction("btnContact_Click:", [this](ui::View& s) { btnContact_Click(s); }, ui::ActionSource::Code);
+    registerAction("btnShowPassword_Click:", [this](ui::View& s) { btnShowPassword_Click(s); },
+                   ui::ActionSource::Code);
+}
+
+void LoginViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    initRightViewTextField();
+    checkAccountExit();
+    if (btnRemeberLogin) btnRemeberLogin->setSelected(prefs->boolForKey(session::key::IsRememberLogin));
+    auto self = weakAs<ui::TextFieldDelegate>();
+    if (txtPhoneNumber) txtPhoneNumber->setDelegate(self);
+    if (txtPassword) txtPassword->setDelegate(self);
+}
+
+void LoginViewController::viewWillAppear(bool) {
+    if (!prefs->boolForKey(session::key::IsRememberLogin)) return;
+    view();
+    txtPhoneNumber->setText(prefs->stringForKey(session::key::AccountName).value_or(""));
+    txtPassword->setText(session::storedPassword(session::defaultCredentials()).value_or(""));
+    login();
+}
+
+void LoginViewController::initRightViewTextField() {
+    btnContact = rightViewButton(*this, "btnContact_Click:", "ic_contact");
+    btnShowPassword = rightViewButton(*this, "btnShowPassword_Click:", "ic_hidden_pass", "ic_show_pass");
+    txtPhoneNumber->setRightView(btnContact);
+    txtPhoneNumber->setRightViewMode(ui::RightViewMode::Always);
+    txtPassword->setRightView(btnShowPassword);
+    txtPassword->setRightViewMode(ui::RightViewMode::Always);
+}
+
+void LoginViewController::checkAccountExit() {
+    const bool known = isAccountExit == 1;
+    lbAccount->setHidden(!known);
+    lbAccountName->setHidden(!known);
+    iconPhone->setHidden(known);
+    txtPhoneNumber->setHidden(known);
+    if (!known) return;
+    txtPhoneNumber->resignFirstResponder();
+    txtPhoneNumber->setText(sotaikhoan);
+    lbAccountName->setText(tendaydu.empty() ? std::string("Xin chào") : platform::format("Xin chào, %@", {tendaydu}));
+    lbAccount->setText(platform::format("STK %@", {sotaikhoan}));
+}
+
+void LoginViewController::btnContact_Click(ui::View&) { askContactAccessPermission(txtPhoneNumber); }
+
+void LoginViewController::btnShowPassword_Click(ui::View& sender) {
+    if (auto* button = dynamic_cast<ui::Button*>(&sender)) button->setSelected(!button->isSelected());
+    txtPassword->setSecureTextEntry(!txtPassword->isSecureTextEntry());
+}
+
+void LoginViewController::btnLoginClicked(ui::View&) {
+    view()->endEditing();
+    if (auto error = AppDelegate::validatePhoneNumber(txtPhoneNumber->text())) {
+        showErrorMessage(error->userInfoValue("error_message"));
+        txtPhoneNumber->setBackgroundImage("textfield_red_frame");
+        return;
+    }
+    if (txtPassword->text().empty()) {
+        showErrorMessage("Vui lòng nhập mật khẩu!");
+        txtPassword->setBackgroundImage("textfield_red_frame");
+        return;
+    }
+    login();
+}
+
+void LoginViewController::btnRememberLoginClicked(ui::View& sender) {
+    auto* button = dynamic_cast<ui::Button*>(&sender);
+    if (!button) return;
+    button->setSelected(!button->isSelected());
+    prefs->setBool(button->isSelected(), session::key::IsRememberLogin);
+}
+
+void LoginViewController::btnRegisterClicked(ui::View&) {
+    if (auto navigation = navigationController())
+        navigation->pushViewController(std::make_shared<RegisterViewController>("RegisterViewController"), true);
+}
+
+void LoginViewController::btnForgotPasswordClicked(ui::View&) {
+    if (auto navigation = navigationController())
+        navigation->pushViewController(std::make_shared<ForgotPassViewController>("ForgotPassViewController"), true);
+}
+
+void LoginViewController::btnNotMeClicked(ui::View&) {}
+
+void LoginViewController::showErrorMessage(const std::string& message) {
+    lbErrorMessager->setHidden(false);
+    lbErrorMessager->setText(message);
+}
+
+void LoginViewController::textFieldDidBeginEditing(ui::TextField& field) {
+    field.setBackgroundImage("textfield_blue_frame");
+    lbErrorMessager->setHidden(true);
+}
+
+void LoginViewController::textFieldDidEndEditing(ui::TextField& field) { field.setBackgroundImage("textfield_frame"); }
+
+void LoginViewController::login() {
+    const std::string phone = txtPhoneNumber->text();
+    const std::string password = txtPassword->text();
+    callServer(
+        [phone, password](BackendManager& backend, CompletionHandler handler) {
+            backend.loginWithCompletionHandler(phone, password, std::move(handler));
+        },
+        [this, phone, password](const JSON& response) {
+            const auto code = integerValue(response, "ResponseCode");
+            if (code >= 0) {
+                // The password goes to the credential store only; where it cannot be kept it is
+                // not remembered at all.
+                if (!session::storeLogin(*prefs, session::defaultCredentials(), phone, password))
+                    platform::log("The credential store could not keep the password; it is not remembered");
+                BackendManager::ShareInstance()->updateLoginInfo(response);
+                auto app = AppDelegate::SharedInstance();
+                app->setLoginStatus(true);
+                if (auto& window = app->window()) window->setRootViewController(std::make_shared<MainViewController>());
+            } else if (code == -49) {
+                auto wizard = std::make_shared<RegisterViewController>("RegisterViewController");
+                wizard->index = 1;
+                wizard->strPhoneNumber = phone;
+                if (auto navigation = navigationController()) navigation->pushViewController(wizard, true);
+            } else {
+                showErrorMessage(textValue(response, "Desc"));
+            }
+        });
+}

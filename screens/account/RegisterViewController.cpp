@@ -1,0 +1,204 @@
+#include "screens/account/RegisterViewController.h"
+
+#include "app/AppDelegate.h"
+#include "app/BlockAlertWrapper.h"
+#include "platform/Log.h"
+#include "screens/account/LoginViewController.h"
+#include "service/IntegerValue.h"
+#include "toolkit/AlertView.h"
+#include "toolkit/NavigationController.h"
+#include "toolkit/Utf16.h"
+#include "toolkit/Window.h"
+
+RegisterViewController::RegisterViewController(std::string layoutName) : BaseViewController(std::move(layoutName)) {
+    bindPage("viewStart", viewStart);  // first page: the initial view
+    bindPage("viewName", viewName);
+    bindPage("viewPassword", viewPassword);
+    bindPage("viewEmail", viewEmail);
+    bindPage("viewPassport", viewPassport);
+    bindPage("viewODPActive", viewODPActive);
+    bindPage("viewEnd", viewEnd);
+    bindOutlet("txtPhoneNumber", txtPhoneNumber);
+    bindOutlet("txtFirstName", txtFirstName);
+    bindOutlet("txtLastName", txtLastName);
+    bindOutlet("txtPassword", txtPassword);
+    bindOutlet("txtEmail", txtEmail);
+    bindOutlet("txtPassport", txtPassport);
+    bindOutlet("txtODP", txtODP);
+    registerAction("btnNextViewStartClicked:", [this](ui::View& s) { btnNextViewStartClicked(s); });
+    registerAction("btnNextViewNameClicked:", [this](ui::View& s) { btnNextViewNameClicked(s); });
+    registerAction("btnNextViewPasswordClicked:", [this](ui::View& s) { btnNextViewPasswordClicked(s); });
+    registerAction("btnNextViewEmailClicked:", [this](ui::View& s) { btnNextViewEmailClicked(s); });
+    registerAction("btnNextViewPassportClicked:", [this](ui::View& s) { btnNextViewPassportClicked(s); });
+    registerAction("btnActiveClicked:", [this](ui::View& s) { btnActiveClicked(s); });
+    registerAction("btnSendOTPClicked:", [this](ui::View& s) { btnSendOTPClicked(s); });
+    registerAction("btnBackLoginClicked:", [this](ui::View& s) { btnBackLoginClicked(s); });
+    registerAction("btnContact_Click:", [this](ui::View& s) { btnContact_Click(s); }, ui::ActionSource::Code);
+    registerAction("btnShowPassword_Click:", [this](ui::View& s) { btnShowPassword_Click(s); },
+                   ui::ActionSource::Code);
+}
+
+void RegisterViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    initRightViewTextField();
+    if (txtPassport) txtPassport->setDelegate(weakAs<ui::TextFieldDelegate>());
+    if (index == 1) {
+        setView(viewODPActive);
+        txtPhoneNumber->setText(strPhoneNumber);
+    }
+}
+
+void RegisterViewController::initRightViewTextField() {
+    auto make = [this](const char* selector, const char* image, const char* selectedImage) {
+        auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::makeRect(0, 30, 20, 20));
+        button->setImage(image);
+        if (selectedImage) button->setImage(selectedImage, ui::ControlState::Selected);
+        button->addAction(ui::ControlEvent::TouchUpInside,
+                          [this, selector](ui::View& sender) { sendAction(selector, sender); });
+        return button;
+    };
+    btnContact = make("btnContact_Click:", "ic_contact", nullptr);
+    btnShowPassword = make("btnShowPassword_Click:", "ic_hidden_pass", "ic_show_pass");
+    txtPhoneNumber->setRightView(btnContact);
+    txtPhoneNumber->setRightViewMode(ui::RightViewMode::Always);
+    txtPassword->setRightView(btnShowPassword);
+    txtPassword->setRightViewMode(ui::RightViewMode::Always);
+}
+
+void RegisterViewController::btnNextViewStartClicked(ui::View&) {
+    if (auto error = AppDelegate::validatePhoneNumber(txtPhoneNumber->text())) {
+        txtPhoneNumber->setBackgroundImage("textfield_red_frame");
+        showAlertView(error->userInfoValue("error_message"));
+        return;
+    }
+    checkAccountExit();
+}
+
+void RegisterViewController::btnNextViewNameClicked(ui::View&) {
+    if (txtFirstName->text().empty()) return showAlertView("Vui lòng nhập họ và tên đệm");
+    if (txtLastName->text().empty()) return showAlertView("Vui lòng nhập tên của bạn");
+    setView(viewPassword);
+}
+
+void RegisterViewController::btnNextViewPasswordClicked(ui::View&) {
+    if (txtPassword->text().empty()) return showAlertView("Vui lòng nhập mật khẩu");
+    if (!AppDelegate::validatePassword(txtPassword->text()))
+        return showAlertView("Mật khẩu phải từ 8-16 ký tự chữ hoa, chữ thường & chữ số.");
+    setView(viewEmail);
+}
+
+void RegisterViewController::btnNextViewEmailClicked(ui::View&) {
+    if (txtEmail->text().empty()) return showAlertView("Vui lòng nhập email");
+    if (!AppDelegate::validateEmail(txtEmail->text())) return showAlertView("Định dang email không chính xác");
+    setView(viewPassport);
+}
+
+void RegisterViewController::btnNextViewPassportClicked(ui::View&) {
+    const auto length = ui::utf16Length(txtPassport->text());
+    if (length == 0) return showAlertView("Vui lòng nhập chứng minh thư nhân dân");
+    if (length < kPassportMin) return showAlertView("Chứng minh thư phải có tối thiểu là 9 chữ số");
+    registerAccount();
+}
+
+void RegisterViewController::btnActiveClicked(ui::View&) {
+    if (txtODP->text().empty()) return showAlertView("Bạn chưa nhập mã kích hoạt");
+    activeAccount();
+}
+
+void RegisterViewController::btnSendOTPClicked(ui::View&) { resendCodeActive(); }
+
+void RegisterViewController::btnBackLoginClicked(ui::View&) {
+    if (auto navigation = navigationController())
+        navigation->pushViewController(std::make_shared<LoginViewController>("LoginViewController"), true);
+}
+
+void RegisterViewController::btnContact_Click(ui::View&) { askContactAccessPermission(txtPhoneNumber); }
+
+void RegisterViewController::btnShowPassword_Click(ui::View& sender) {
+    if (auto* button = dynamic_cast<ui::Button*>(&sender)) button->setSelected(!button->isSelected());
+    txtPassword->setSecureTextEntry(!txtPassword->isSecureTextEntry());
+}
+
+void RegisterViewController::showAlertViewRequire(const std::string& message) {
+    auto alert = std::make_shared<ui::AlertView>("Thông báo", message, std::weak_ptr<ui::AlertViewDelegate>(), "",
+                                                 std::vector<std::string>{"Kích hoạt tài khoản"});
+    auto self = std::static_pointer_cast<RegisterViewController>(shared_from_this());
+    showWithCompletion(
+        alert,
+        [self](ui::AlertView&, long buttonIndex) {
+            if (buttonIndex == 0) self->setView(self->viewODPActive);
+        },
+        AppDelegate::SharedInstance()->window().get());
+}
+
+void RegisterViewController::checkAccountExit() {
+    const std::string phone = txtPhoneNumber->text();
+    callServer(
+        [phone](BackendManager& backend, CompletionHandler handler) {
+            backend.checkAccountWithCompletionHandler(phone, std::move(handler));
+        },
+        [this](const JSON& response) {
+            const auto accountID = integerValue(response, "AccountID");
+            if (accountID > 0) getAccount();
+            else if (accountID == -49) setView(viewODPActive);
+            else setView(viewName);
+        });
+}
+
+void RegisterViewController::getAccount() {
+    const std::string phone = txtPhoneNumber->text();
+    callServer(
+        [phone](BackendManager& backend, CompletionHandler handler) {
+            backend.getAccountWithCompletionHandler(phone, std::move(handler));
+        },
+        [this, phone](const JSON& response) {
+            if (integerValue(response, "ResponseCode") < 0) return showAlertView(textValue(response, "Desc"));
+            auto login = std::make_shared<LoginViewController>("LoginViewController");
+            login->isAccountExit = 1;
+            login->sotaikhoan = phone;
+            login->tendaydu = textValue(response, "Fullname");
+            if (auto navigation = navigationController()) navigation->pushViewController(login, true);
+        });
+}
+
+void RegisterViewController::registerAccount() {
+    const std::string phone = txtPhoneNumber->text(), password = txtPassword->text(),
+                      fullName = platform::format("%@ %@", {txtFirstName->text(), txtLastName->text()}),
+                      email = txtEmail->text(), passport = txtPassport->text();
+    callServer(
+        [=](BackendManager& backend, CompletionHandler handler) {
+            backend.registerWithCompletionHandler(phone, password, fullName, email, passport, std::move(handler));
+        },
+        [this](const JSON& response) {
+            if (integerValue(response, "ResponseCode") >= 0) setView(viewODPActive);
+            else showAlertView(textValue(response, "Desc"));
+        });
+}
+
+void RegisterViewController::activeAccount() {
+    const std::string phone = txtPhoneNumber->text(), code = txtODP->text();
+    callServer(
+        [phone, code](BackendManager& backend, CompletionHandler handler) {
+            backend.verifyCodeWithCompletionHandler(phone, code, std::move(handler));
+        },
+        [this](const JSON& response) {
+            if (integerValue(response, "ResponseCode") > 0) setView(viewEnd);
+            else showAlertView(textValue(response, "Desc"));
+        });
+}
+
+void RegisterViewController::resendCodeActive() {
+    const std::string phone = txtPhoneNumber->text();
+    callServer(
+        [phone](BackendManager& backend, CompletionHandler handler) {
+            backend.resendActiveCodeWithCompletionHandler(phone, std::move(handler));
+        },
+        [this](const JSON& response) { showAlertView(textValue(response, "Desc")); });
+}
+
+bool RegisterViewController::textField(ui::TextField& field, ui::TextRange range, const std::string& replacement) {
+    if (&field != txtPassport.get()) return true;
+    const auto current = ui::utf16Length(field.text());
+    const auto removed = std::min(range.length, current);
+    return current - removed + ui::utf16Length(replacement) <= kPassportMax;
+}
