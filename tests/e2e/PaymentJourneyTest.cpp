@@ -1,0 +1,221 @@
+// The whole payment flow, headless, against the sandbox server started in-process on free
+// ports: log in, type the fare, scan, pay, see the result and the history.
+#include <gtest/gtest.h>
+
+#include "platform/capture/Camera.h"
+#include "platform/capture/MemoryFrameSource.h"
+#include "screens/history/HistoryScreens.h"
+#include "screens/history/HistoryViewCell.h"
+#include "screens/history/HistoryViewController.h"
+#include "screens/payment/InputAmountViewController.h"
+#include "screens/payment/PaymentScreens.h"
+#include "screens/payment/PaymentViewController.h"
+#include "screens/payment/ResultPaymentViewController.h"
+#include "screens/payment/ZolentViewController.h"
+#include "server/Log.h"
+#include "server/Payments.h"
+#include "server/Seed.h"
+#include "server/Server.h"
+#include "service/InputRules.h"
+#include "service/IntegerValue.h"
+#include "service/Session.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/QrFrames.h"
+#include "tests/support/TestCerts.h"
+#include "toolkit/Toast.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class PaymentJourney : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto& certs = testsupport::TestCerts::shared();
+        ASSERT_TRUE(certs.ok) << certs.error;
+        sandbox::setLogQuiet(true);
+        sandbox::Options o;
+        o.httpPort = 0;
+        o.tlsPort = 0;
+        o.dataDir = data.path() / "sandbox";
+        o.certFile = certs.serverCert;
+        o.keyFile = certs.serverKey;
+        o.seedDemo = true;
+        o.quiet = true;
+        server = std::make_unique<sandbox::Server>(o);
+        std::string error;
+        ASSERT_TRUE(server->start(error)) << error;
+
+        Endpoints endpoints = Endpoints::forHost("127.0.0.1", server->httpPort(), server->tlsPort());
+        endpoints.extraCaFile = certs.caFile;
+        endpoints.tlsHost = "127.0.0.1";
+        endpoints.timeout = 15s;
+        platform::environment().camera = camera;
+        registerPaymentScreens();
+        registerHistoryScreens();
+        app.useServer(endpoints);
+        app.launch();
+        logIn();
+    }
+
+    void TearDown() override {
+        if (app.app()) app.window()->setRootViewController(nullptr);
+        app.loop->runPending();
+        BackendManager::setShareInstance(nullptr);
+        app.loop->runPending();
+        if (server) server->stop();
+    }
+
+    // What the login screen does on success: the session stored, the tab bar as the root.
+    void logIn() {
+        bool answered = false;
+        auto backend = BackendManager::ShareInstance();
+        backend->loginWithCompletionHandler(sandbox::demo::DriverPhone, sandbox::demo::DriverPassword,
+                                            [&](const std::optional<Error>& e, const std::optional<JSON>& r) {
+                                                answered = true;
+                                                ASSERT_FALSE(e) << e->localizedDescription;
+                                                ASSERT_TRUE(r);
+                                                ASSERT_GE(integerValue(*r, "ResponseCode"), 1) << r->dump();
+                                                session::storeLogin(*app.prefs(), app.credentials.get(),
+                                                                    sandbox::demo::DriverPhone,
+                                                                    sandbox::demo::DriverPassword);
+                                                backend->updateLoginInfo(*r);
+                                            });
+        ASSERT_TRUE(app.waitUntil([&] { return answered; }, 15s));
+        app.app()->setLoginStatus(true);
+        main = std::make_shared<MainViewController>();
+        app.window()->setRootViewController(main);
+        ASSERT_TRUE(app.waitForCalls(15s));
+    }
+
+    std::shared_ptr<ZolentViewController> openScanner(const std::string& amount) {
+        auto screen = app.top<InputAmountViewController>();
+        EXPECT_NE(screen, nullptr);
+        if (!screen) return nullptr;
+        app.type(screen->txtAmountValue, amount);
+        EXPECT_EQ(screen->txtAmountValue->text(), "150.000") << (app.alert() ? app.alert()->message() : "no alert")
+                                                             << (app.overlayUp() ? " overlay up" : "");
+        app.tap(*screen, "btnNextClicked:");
+        app.settle();
+        return app.top<ZolentViewController>();
+    }
+
+    void show(const std::shared_ptr<ZolentViewController>& scanner, const std::string& text) {
+        auto session = scanner->captureSession;
+        ASSERT_NE(session, nullptr);
+        frames->pushStill(testsupport::qrFrame(640, 480, text, 220).toFrame());
+        session->waitUntilIdle();
+        ASSERT_TRUE(app.waitForCalls(15s));
+    }
+
+    // Today's transactions as the sandbox lists them for the driver.
+    std::vector<History> todaysHistory() {
+        std::vector<History> out;
+        bool answered = false;
+        const auto today = InputRules::dateString(platform::wallNow(), "yyyy-MM-dd");
+        BackendManager::ShareInstance()->getHistoryWithCompletionHandler(
+            "", today, today, "-1", [&](const std::optional<Error>&, const std::optional<JSON>& r) {
+                answered = true;
+                if (r && r->contains("DataInfo")) out = historiesFromDataInfo((*r)["DataInfo"]);
+            });
+        EXPECT_TRUE(app.waitUntil([&] { return answered; }, 15s));
+        return out;
+    }
+
+    // Goes to the history tab from the result and reads its first row.
+    void expectHistoryShowsFirst(const std::shared_ptr<ResultPaymentViewController>& result, const std::string& code) {
+        app.tap(*result, "btnHistoryClicked:");
+        ASSERT_TRUE(app.waitForCalls(15s));
+        auto history = app.top<HistoryViewController>();
+        ASSERT_NE(history, nullptr);
+        ASSERT_GE(history->tbHistory->numberOfRowsInSection(0), 1);
+        EXPECT_EQ(history->listHistory.front().transid().value_or(""), code);
+        auto first = std::dynamic_pointer_cast<HistoryViewCell>(history->tbHistory->cellForRow({0, 0}));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->lbAmount->text(), "150.000 VNĐ");
+        EXPECT_EQ(first->imgLogo->imageName(), "ic_wallet_blue");
+    }
+
+    testsupport::TempDir data{"farepay-e2e"};
+    std::unique_ptr<sandbox::Server> server;
+    testsupport::AppHarness app;
+    std::shared_ptr<platform::capture::MemoryFrameSource> frames = std::make_shared<platform::capture::MemoryFrameSource>();
+    std::shared_ptr<platform::capture::FixedCamera> camera = std::make_shared<platform::capture::FixedCamera>(
+        platform::capture::VideoDevice::over("Test camera", frames));
+    std::shared_ptr<MainViewController> main;
+};
+
+}  // namespace
+
+TEST_F(PaymentJourney, AOneTimeCodeIsPaidOnceAndListedFirst) {
+    auto code = server->payments().issueOneTimeCode("", 0, (data.path() / "otc.png").string());
+    ASSERT_TRUE(code);
+    const auto before = todaysHistory().size();
+    auto scanner = openScanner("150000");
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, code->qrText());
+
+    auto result = app.top<ResultPaymentViewController>();
+    ASSERT_NE(result, nullptr) << (app.window()->toasts().current() ? app.window()->toasts().current()->text() : "");
+    EXPECT_EQ(result->lblAmount->text(), "150.000 VNĐ");
+    const std::string line = result->lblMGD->text();
+    ASSERT_EQ(line.rfind("PG - ", 0), 0u) << line;
+    const std::string transid = line.substr(5);
+    ASSERT_FALSE(transid.empty());
+
+    auto listed = todaysHistory();
+    ASSERT_EQ(listed.size(), before + 1);  // exactly one payment went through
+    int matching = 0;
+    for (auto& h : listed) {
+        if (h.transid() == transid) {
+            ++matching;
+            EXPECT_EQ(integerFromText(h.amount().value_or("")), 150000);
+        }
+    }
+    EXPECT_EQ(matching, 1);
+    expectHistoryShowsFirst(result, transid);
+}
+
+TEST_F(PaymentJourney, ASpentCodeIsRefusedWithTheServersTextAndScanningGoesOn) {
+    auto code = server->payments().issueOneTimeCode("", 0, (data.path() / "otc.png").string());
+    ASSERT_TRUE(code);
+    auto scanner = openScanner("150000");
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, code->qrText());
+    ASSERT_NE(app.top<ResultPaymentViewController>(), nullptr);
+    app.top<ResultPaymentViewController>()->btnHomeClicked(*scanner->view());
+    app.settle();
+
+    scanner = openScanner("150000");
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, code->qrText());
+    auto toast = app.window()->toasts().current();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_FALSE(toast->text().empty());
+    EXPECT_EQ(app.topScreen(), scanner);
+    ASSERT_NE(scanner->captureSession, nullptr);
+    EXPECT_TRUE(scanner->captureSession->isRunning());
+}
+
+TEST_F(PaymentJourney, ACardSerialIsPaidWithTheHoldersPassword) {
+    const auto& holder = sandbox::demo::CardHolders[0];
+    auto scanner = openScanner("150000");
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, holder.serial);
+    auto card = app.top<PaymentViewController>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->phoneNumber, holder.accountName);
+
+    app.type(card->txtAmountValue, "150000");
+    app.tap(*card, "btnNextClicked:");
+    ASSERT_EQ(card->view(), card->passView);
+    app.type(card->txtPassword, holder.password);
+    app.tap(*card, "btnNextViewPassClicked:");
+    ASSERT_TRUE(app.waitUntil([&] { return app.top<ResultPaymentViewController>() != nullptr || app.alert(); }, 15s));
+    ASSERT_TRUE(app.waitForCalls(15s));
+    auto result = app.top<ResultPaymentViewController>();
+    ASSERT_NE(result, nullptr) << (app.alert() ? app.alert()->message() : "");
+    EXPECT_EQ(result->lblAmount->text(), "150.000 VNĐ");
+    const std::string transid = result->lblMGD->text().substr(5);
+    expectHistoryShowsFirst(result, transid);
+}
