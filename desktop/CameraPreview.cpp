@@ -1,0 +1,124 @@
+#include "desktop/CameraPreview.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+#include "desktop/Fonts.h"
+#include "platform/capture/PreviewLayer.h"
+
+namespace desktop {
+
+namespace {
+
+QImage toImage(const platform::capture::Frame& f) {
+    using platform::capture::PixelFormat;
+    QImage::Format format = QImage::Format_Grayscale8;
+    switch (f.format) {
+        case PixelFormat::Gray8: format = QImage::Format_Grayscale8; break;
+        case PixelFormat::RGB24: format = QImage::Format_RGB888; break;
+        case PixelFormat::RGBX32: format = QImage::Format_RGBX8888; break;
+        case PixelFormat::BGRX32: format = QImage::Format_RGB32; break;
+    }
+    // Wraps the frame's pixels without copying; drawn before the frame goes.
+    return QImage(f.data, f.width, f.height, f.rowStride, format);
+}
+
+}  // namespace
+
+CameraPreview::CameraPreview(std::string hostViewId, std::function<void(QWidget*)> pickImage, QWidget* parent)
+    : QWidget(parent), hostViewId_(std::move(hostViewId)) {
+    setObjectName(QStringLiteral("cameraPreview"));
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    if (pickImage) {
+        pick_ = new QPushButton(QStringLiteral("Chọn ảnh mã QR"), this);
+        pick_->setObjectName(QStringLiteral("pickImageButton"));
+        pick_->setCursor(Qt::PointingHandCursor);
+        pick_->setFocusPolicy(Qt::NoFocus);
+        pick_->setFont(toQFont(ui::Font::named("HelveticaNeue-Medium", 15)));
+        pick_->setStyleSheet(QStringLiteral(
+            "QPushButton { color: white; background: rgba(0,0,0,150); border: 1px solid rgba(255,255,255,120);"
+            " border-radius: 18px; padding: 0 16px; }"
+            "QPushButton:pressed { background: rgba(0,105,92,220); }"));
+        connect(pick_, &QPushButton::clicked, this, [this, pickImage] { pickImage(window()); });
+    }
+    rebind();
+}
+
+CameraPreview::~CameraPreview() { unbind(); }
+
+void CameraPreview::unbind() {
+    if (layer_ && observer_) layer_->removeObserver(observer_);
+    layer_.reset();
+    observer_ = 0;
+}
+
+void CameraPreview::rebind() {
+    auto now = platform::capture::PreviewLayer::attachedTo(hostViewId_);
+    if (now == layer_) return;
+    unbind();
+    layer_ = std::move(now);
+    if (layer_) {
+        QPointer<CameraPreview> self(this);
+        observer_ = layer_->addObserver([self] {
+            if (self) self->update();
+        });
+    }
+    update();
+}
+
+void CameraPreview::resizeEvent(QResizeEvent*) {
+    if (!pick_) return;
+    const int w = std::min(220, width() - 40);
+    pick_->setGeometry((width() - w) / 2, height() - 36 - 28, w, 36);
+}
+
+void CameraPreview::paintEvent(QPaintEvent*) {
+    using platform::capture::VideoGravity;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.fillRect(rect(), QColor(0x12, 0x16, 0x16));
+    if (layer_) {
+        QRectF area = rect();
+        const auto lf = layer_->frame();
+        if (lf.width() > 0 && lf.height() > 0) area = QRectF(0, 0, lf.width(), lf.height()) & QRectF(rect());
+        if (auto frame = layer_->latestFrame(); frame && !frame->empty()) {
+            const QImage img = toImage(*frame);
+            QRectF target = area;
+            const QSizeF natural(img.width(), img.height());
+            switch (layer_->videoGravity()) {
+                case VideoGravity::Resize: break;
+                case VideoGravity::ResizeAspect:
+                case VideoGravity::ResizeAspectFill: {
+                    const QSizeF s = natural.scaled(area.size(), layer_->videoGravity() == VideoGravity::ResizeAspect
+                                                                     ? Qt::KeepAspectRatio
+                                                                     : Qt::KeepAspectRatioByExpanding);
+                    target = QRectF(area.center().x() - s.width() / 2, area.center().y() - s.height() / 2,
+                                    s.width(), s.height());
+                    break;
+                }
+            }
+            p.save();
+            p.setClipRect(area);
+            p.drawImage(target, img);
+            p.restore();
+            if (!layer_->isLive()) p.fillRect(area, QColor(0, 0, 0, 90));
+        }
+    }
+    // Where to hold the code: four corner marks in the middle of the area.
+    const double side = std::min(width(), height()) * 0.62;
+    const QRectF guide(width() / 2.0 - side / 2, height() / 2.0 - side / 2 - 20, side, side);
+    QPen pen(QColor(255, 255, 255, 220), 4, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    const double arm = side / 6;
+    const QPointF corners[] = {guide.topLeft(), guide.topRight(), guide.bottomRight(), guide.bottomLeft()};
+    const int dx[] = {1, -1, -1, 1}, dy[] = {1, 1, -1, -1};
+    for (int i = 0; i < 4; ++i) {
+        p.drawLine(corners[i], corners[i] + QPointF(dx[i] * arm, 0));
+        p.drawLine(corners[i], corners[i] + QPointF(0, dy[i] * arm));
+    }
+}
+
+}  // namespace desktop

@@ -1,0 +1,61 @@
+#include "desktop/DesktopEnvironment.h"
+
+#include <QStandardPaths>
+
+#include "desktop/DeviceServices.h"
+#include "desktop/Fonts.h"
+#include "desktop/QtCamera.h"
+#include "desktop/QtMainQueue.h"
+#include "desktop/QtSoundPlayer.h"
+#include "desktop/VCard.h"
+#include "platform/Log.h"
+#include "platform/SecretServiceCredentialStore.h"
+#include "service/SettingsStore.h"
+
+namespace desktop {
+
+platform::Environment makeDesktopEnvironment(const DesktopOptions& options, DesktopDevices& devices) {
+    platform::Environment env;
+    devices.mainQueue = std::make_shared<QtMainQueue>();
+    env.mainQueue = devices.mainQueue;
+    env.log = std::make_shared<platform::StderrLogSink>();
+    env.screenSize = {390, 780};
+    env.dataDirectory = options.dataDirectory;
+    if (env.dataDirectory.empty())
+        env.dataDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+    std::error_code ec;
+    std::filesystem::create_directories(env.dataDirectory, ec);
+    if (ec) {
+        std::fprintf(stderr, "farepay: cannot create %s: %s\n", env.dataDirectory.string().c_str(),
+                     ec.message().c_str());
+    }
+
+    env.urlOpener = std::make_shared<DesktopUrlOpener>();
+    env.imageLoader = std::make_shared<NetworkImageLoader>();
+    devices.sound = std::make_shared<QtSoundPlayer>();
+    env.sound = devices.sound;
+    devices.camera = std::make_shared<QtCamera>();
+    env.camera = devices.camera;
+    installTextMeasurer();
+
+    // The settings store reads the data directory from the environment being installed.
+    platform::Environment previous = platform::setEnvironment(env);
+    devices.contacts = std::make_shared<VCardAddressBook>(SettingsStore::standardUserDefaults());
+    env = platform::setEnvironment(std::move(previous));
+    env.addressBook = devices.contacts;
+
+    if (options.secretService) {
+        auto store = std::make_shared<platform::SecretServiceCredentialStore>();
+        if (store->available()) {
+            env.credentials = store;
+        } else {
+            // Never a plain-text fallback: without a keyring "remember login" keeps no password.
+            platform::Environment e2 = platform::setEnvironment(env);
+            platform::log("no Secret Service running: a remembered login will not keep its password");
+            env = platform::setEnvironment(std::move(e2));
+        }
+    }
+    return env;
+}
+
+}  // namespace desktop

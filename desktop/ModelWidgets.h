@@ -1,0 +1,108 @@
+#pragma once
+// The widgets that draw model views, one class per behaviour: a generic view (plain views,
+// images, pickers, scroll areas, bars, overlays, toasts, alerts), a label, a text field and a
+// button. Each draws the model's current values and sends a person's input back to the model;
+// the Renderer creates them (directly or through the layout loader) and keeps them in step.
+
+#include <QAbstractButton>
+#include <QBasicTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <memory>
+
+#include "toolkit/View.h"
+
+namespace ui {
+class TextField;
+}
+
+namespace desktop {
+
+// What all four have: the model view they draw.
+class ModelBinding {
+public:
+    virtual ~ModelBinding() = default;
+    void bindModel(const std::shared_ptr<ui::View>& view) { model_ = view; }
+    std::shared_ptr<ui::View> model() const { return model_.lock(); }
+
+private:
+    std::weak_ptr<ui::View> model_;
+};
+
+ModelBinding* bindingOf(QWidget* w);
+
+class ViewWidget : public QWidget, public ModelBinding {
+    Q_OBJECT
+
+public:
+    explicit ViewWidget(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void timerEvent(QTimerEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    void paintPicker(QPainter& p, ui::View& v);
+    void paintOverlayBox(QPainter& p);
+    int pickerColumnAt(ui::View& v, double x, double* left = nullptr, double* width = nullptr) const;
+    bool scrollBy(double dy);
+
+    QPointF pressPos_;
+    QPointF lastPos_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    QBasicTimer spin_;
+    int spinStep_ = 0;
+};
+
+class LabelWidget : public QLabel, public ModelBinding {
+    Q_OBJECT
+
+public:
+    explicit LabelWidget(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+};
+
+class FieldWidget : public QLineEdit, public ModelBinding {
+    Q_OBJECT
+
+public:
+    explicit FieldWidget(QWidget* parent = nullptr);
+    // Shows the model's text, placeholder, secure entry, colours and margins.
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    void edited(const QString& now);
+    std::shared_ptr<ui::TextField> field() const;
+    bool refreshing_ = false;
+};
+
+class ButtonWidget : public QAbstractButton, public ModelBinding {
+    Q_OBJECT
+
+public:
+    explicit ButtonWidget(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {44, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace desktop

@@ -1,0 +1,70 @@
+#pragma once
+// The desktop's camera: one device that scans from the first Qt Multimedia camera (QCamera →
+// QMediaCaptureSession → QVideoSink, frames handed to the capture session as they come) and,
+// with or without a camera, from pictures the user picks from a file. Without a camera the
+// preview stays empty and picking a file is the way to scan.
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/capture/Camera.h"
+#include "platform/capture/FrameSource.h"
+
+#include <QCamera>
+#include <QMediaCaptureSession>
+#include <QVideoSink>
+
+class QVideoFrame;
+class QImage;
+class QWidget;
+
+namespace desktop {
+
+class QtCameraSource : public QObject, public platform::capture::FrameSource {
+    Q_OBJECT
+
+public:
+    QtCameraSource();
+    ~QtCameraSource() override;
+
+    std::optional<platform::capture::CaptureError> start(platform::capture::FrameSink& sink) override;
+    void stop() override;
+    bool isStarted() const;
+    bool hasCamera() const { return camera_ != nullptr; }
+
+    // A picture to scan (always recognised; an empty batch when it holds no code). False when
+    // no scan is running or the picture cannot be read.
+    bool scanImage(const QImage& image);
+    bool scanFile(const QString& path);
+
+    // Called on the main thread whenever scanning starts or stops (the previews look again).
+    std::function<void()> onRunningChanged;
+
+private:
+    void frameArrived(const QVideoFrame& frame);
+
+    mutable std::mutex mutex_;
+    platform::capture::FrameSink* sink_ = nullptr;
+    QPointer<QCamera> camera_;
+    QPointer<QMediaCaptureSession> session_;
+    QPointer<QVideoSink> videoSink_;
+};
+
+class QtCamera : public platform::Camera {
+public:
+    QtCamera();
+    std::shared_ptr<platform::capture::VideoDevice> defaultVideoDevice() override { return device_; }
+    const std::shared_ptr<QtCameraSource>& source() const { return source_; }
+    // Asks for a picture file and scans it.
+    void pickImageFile(QWidget* parent);
+
+private:
+    std::shared_ptr<QtCameraSource> source_;
+    std::shared_ptr<platform::capture::VideoDevice> device_;
+};
+
+}  // namespace desktop

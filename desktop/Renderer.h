@@ -1,0 +1,61 @@
+#pragma once
+// Renders a tree of the ui model (usually the whole window) into widgets and keeps them in step:
+// each model view gets one widget, taken from its layout resource when the view was read from
+// one (same objectName) or made by kind when the view was made in code. Observers carry every
+// model change to its widget; the widgets send a person's input back to the model. Nothing here
+// knows a screen.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "toolkit/View.h"
+
+namespace desktop {
+
+class LayoutScope;
+
+class Renderer : public QObject {
+    Q_OBJECT
+
+public:
+    // Widgets are made inside `host`.
+    explicit Renderer(QWidget* host);
+    ~Renderer() override;
+
+    void setRoot(std::shared_ptr<ui::View> root);
+    QWidget* widgetFor(const ui::View& view) const;
+    std::shared_ptr<ui::View> root() const { return root_; }
+
+    // What the "pick a picture" button over a camera preview does (the device's camera decides).
+    void setPickImageHandler(std::function<void(QWidget* parent)> handler) { pickImage_ = std::move(handler); }
+    // Looks again for views that host a camera preview (a capture session started or stopped).
+    void refreshPreviews();
+
+private:
+    struct Node;
+    Node* build(const std::shared_ptr<ui::View>& view, QWidget* parent, std::shared_ptr<LayoutScope> scope);
+    QWidget* makeWidget(const std::shared_ptr<ui::View>& view, QWidget* parent, std::shared_ptr<LayoutScope>& scope);
+    void destroy(const ui::View* view);
+    void changed(const ui::View* view, int property);
+    void syncChildren(Node& node);
+    void place(Node& node);
+    void applyAll(Node& node);
+    void applyAlpha(Node& node);
+    void applyText(Node& node);
+    void applyInteraction(Node& node);
+    void ensurePreview(Node& node);
+    void ensureAlertBox(Node& node);
+
+    QPointer<QWidget> host_;
+    std::shared_ptr<ui::View> root_;
+    std::unordered_map<const ui::View*, std::unique_ptr<Node>> nodes_;
+    std::function<void(QWidget*)> pickImage_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,50 @@
+#pragma once
+// The user's contacts from a vCard file (versions 2.1, 3.0 and 4.0), behind the device's
+// address book. Access is asked once, in a dialog; the answer is kept in the settings store.
+
+#include <QObject>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/AddressBook.h"
+
+class SettingsStore;
+
+namespace desktop {
+
+// Parses vCard text: names (N, or FN when there is no N), phone numbers (TEL) and e-mail
+// addresses (EMAIL), with their labels. Unknown properties are skipped; malformed lines too.
+std::vector<platform::Person> parseVCards(std::string_view text);
+
+class VCardAddressBook : public QObject, public platform::AddressBook {
+    Q_OBJECT
+
+public:
+    // The settings key under which the user's answer is kept.
+    static constexpr const char* kAccessKey = "desktop.contactsAccessGranted";
+    // The settings key that may name another vCard file.
+    static constexpr const char* kPathKey = "desktop.contactsFile";
+
+    // `file` empty: the settings' path, else contacts.vcf in the data directory.
+    VCardAddressBook(std::shared_ptr<SettingsStore> settings, std::filesystem::path file = {});
+
+    platform::AuthorizationStatus authorizationStatus() override;
+    // Asks in a dialog over the active window; the answer is remembered.
+    void requestAccess(AccessCallback answer) override;
+    std::vector<platform::Person> people() override;
+
+    std::filesystem::path file() const;
+    // Answers the next question without a dialog (tests, screenshots).
+    void setAutomaticAnswer(std::optional<bool> answer) { automatic_ = answer; }
+
+private:
+    std::shared_ptr<SettingsStore> settings_;
+    std::filesystem::path file_;
+    std::optional<bool> automatic_;
+};
+
+}  // namespace desktop
