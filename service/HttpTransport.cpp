@@ -145,20 +145,22 @@ HttpResult HttpTransport::interpretResponse(long status, const std::string& cont
         pos = next;
     }
 
-    std::string text;
+    // A UTF-8 body is parsed where it lies; only another character set needs a decoded copy.
+    const std::string* text = &body;
+    std::string decoded;
     const std::string cs = lower(charset);
     if (cs.empty() || cs == "utf-8" || cs == "utf8") {
-        text = body;
-    } else if (auto decoded = toUtf8(body, charset)) {
-        text = std::move(*decoded);
+    } else if (auto converted = toUtf8(body, charset)) {
+        decoded = std::move(*converted);
+        text = &decoded;
     } else {
         return {makeError(kResponseErrorDomain, kUnsupportedCharset,
                           "Request failed: the response's character set is not supported"),
                 std::nullopt};
     }
-    if (text == " ") return {};
+    if (*text == " ") return {};
 
-    JSON value = JSON::parse(text, nullptr, false);
+    JSON value = JSON::parse(text->begin(), text->end(), nullptr, false);
     if (value.is_discarded()) {
         return {makeError(kResponseErrorDomain, kCannotParseResponse,
                           "The data couldn't be read because it isn't in the correct format."),
@@ -185,20 +187,39 @@ std::string HttpTransport::queryString(const JSON& parameters) {
     return out;
 }
 
+// The shared request headers as curl takes them, built on the main thread when they change and
+// shared by every request sent with them, so no request rebuilds the list.
+struct HttpTransport::HeaderList {
+    explicit HeaderList(const std::map<std::string, std::string>& headers) {
+        for (const auto& [field, value] : headers) list = curl_slist_append(list, (field + ": " + value).c_str());
+        // No "Expect: 100-continue" round trip for larger bodies.
+        list = curl_slist_append(list, "Expect:");
+    }
+    ~HeaderList() { curl_slist_free_all(list); }
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    curl_slist* list = nullptr;
+};
+
 struct HttpTransport::Engine {
     struct Request {
         Method method = Method::Get;
         std::string url;
         std::string body;
-        std::vector<std::string> headers;
+        std::shared_ptr<const HeaderList> headers;
         Completion completion;
         std::shared_ptr<platform::MainQueue> queue;
     };
-    struct Transfer {
+    // An easy handle with the settings every request shares, set once when it is made; a
+    // request only adds its address, headers and body.
+    struct Handle {
+        CURL* easy = nullptr;
         std::unique_ptr<Request> request;
-        curl_slist* headers = nullptr;
         std::string response;
         char detail[CURL_ERROR_SIZE] = {};
+        ~Handle() {
+            if (easy) curl_easy_cleanup(easy);
+        }
     };
 
     explicit Engine(const Endpoints& endpoints) : settings(endpoints) {
@@ -223,18 +244,23 @@ struct HttpTransport::Engine {
     }
 
     ~Engine() {
-        for (CURL* easy : pool) curl_easy_cleanup(easy);
+        // Handles go before the multi and the share they were attached to.
+        pool.clear();
+        active.clear();
         curl_multi_cleanup(multi);
         curl_share_cleanup(share);
         curl_slist_free_all(resolve);
     }
 
     void submit(std::unique_ptr<Request> request) {
+        bool wake = false;
         {
             std::lock_guard lock(mutex);
             incoming.push_back(std::move(request));
+            wake = polling;
         }
-        curl_multi_wakeup(multi);
+        // A worker that is not waiting looks at `incoming` before it waits again.
+        if (wake) curl_multi_wakeup(multi);
     }
 
     void close() {
@@ -261,18 +287,23 @@ struct HttpTransport::Engine {
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
             }
-            if (stop && active.empty()) {
+            {
                 std::lock_guard lock(mutex);
-                if (incoming.empty()) return;
-                continue;
+                if (!incoming.empty()) continue;
+                if (stop && active.empty()) return;
+                polling = true;
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            std::lock_guard lock(mutex);
+            polling = false;
         }
     }
 
     // The TLS base must be named by the host its certificate is checked against.
-    bool hostMatches(const std::string& url) const {
+    bool hostMatches(const std::string& url) {
         if (settings.tlsHost.empty()) return true;
+        // Operations use a handful of addresses: each is parsed once.
+        if (auto known = hostChecks.find(url); known != hostChecks.end()) return known->second;
         CURLU* u = curl_url();
         bool ok = false;
         if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
@@ -293,7 +324,31 @@ struct HttpTransport::Engine {
             curl_free(host);
         }
         curl_url_cleanup(u);
+        if (hostChecks.size() >= 64) hostChecks.clear();  // GET queries make addresses unbounded
+        hostChecks.emplace(url, ok);
         return ok;
+    }
+
+    std::unique_ptr<Handle> makeHandle() {
+        auto h = std::make_unique<Handle>();
+        h->easy = curl_easy_init();
+        if (!h->easy) return nullptr;
+        CURL* easy = h->easy;
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, h->detail);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::write);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, h.get());
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout.count()));
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!settings.extraCaFile.empty()) {
+            curl_easy_setopt(easy, CURLOPT_CAINFO, settings.extraCaFile.c_str());
+            if (!systemCaPath.empty()) curl_easy_setopt(easy, CURLOPT_CAPATH, systemCaPath.c_str());
+        }
+        if (resolve) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
+        return h;
     }
 
     void start(std::unique_ptr<Request> request) {
@@ -304,88 +359,69 @@ struct HttpTransport::Engine {
                                std::nullopt});
             return;
         }
-        CURL* easy = nullptr;
+        std::unique_ptr<Handle> h;
         if (!pool.empty()) {
-            easy = pool.back();
+            h = std::move(pool.back());
             pool.pop_back();
         } else {
-            easy = curl_easy_init();
+            h = makeHandle();
         }
-        if (!easy) {
+        if (!h) {
             deliver(*request, {makeError(kNetworkErrorDomain, CURLE_OUT_OF_MEMORY, "The request could not be started."),
                                std::nullopt});
             return;
         }
-        auto transfer = std::make_unique<Transfer>();
-        Transfer* t = transfer.get();
-        t->request = std::move(request);
-        for (const auto& h : t->request->headers) t->headers = curl_slist_append(t->headers, h.c_str());
-        // No "Expect: 100-continue" round trip for larger bodies.
-        t->headers = curl_slist_append(t->headers, "Expect:");
-
-        curl_easy_setopt(easy, CURLOPT_URL, t->request->url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_SHARE, share);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->detail);
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::write);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout.count()));
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!settings.extraCaFile.empty()) {
-            curl_easy_setopt(easy, CURLOPT_CAINFO, settings.extraCaFile.c_str());
-            if (!systemCaPath.empty()) curl_easy_setopt(easy, CURLOPT_CAPATH, systemCaPath.c_str());
-        }
-        if (resolve) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
-        if (t->request->method == Method::Post) {
+        CURL* easy = h->easy;
+        h->request = std::move(request);
+        h->detail[0] = '\0';
+        const Request& r = *h->request;
+        curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, r.headers ? r.headers->list : nullptr);
+        if (r.method == Method::Post) {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request->body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->request->body.data());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
         } else {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         }
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-            deliver(*t->request, {makeError(kNetworkErrorDomain, CURLE_FAILED_INIT, "The request could not be started."),
+            deliver(*h->request, {makeError(kNetworkErrorDomain, CURLE_FAILED_INIT, "The request could not be started."),
                                   std::nullopt});
-            curl_slist_free_all(t->headers);
-            curl_easy_cleanup(easy);
-            return;
+            return;  // the handle is dropped: its state is unknown
         }
-        active.emplace(easy, std::move(transfer));
+        active.emplace(easy, std::move(h));
     }
 
     static size_t write(char* data, size_t size, size_t count, void* user) {
-        static_cast<Transfer*>(user)->response.append(data, size * count);
+        static_cast<Handle*>(user)->response.append(data, size * count);
         return size * count;
     }
 
     void finish(CURL* easy, CURLcode code) {
         auto it = active.find(easy);
         if (it == active.end()) return;
-        std::unique_ptr<Transfer> t = std::move(it->second);
+        std::unique_ptr<Handle> h = std::move(it->second);
         active.erase(it);
-        curl_multi_remove_handle(multi, easy);
 
         HttpResult result;
         if (code != CURLE_OK) {
-            result.error = makeError(kNetworkErrorDomain, code, networkDescription(code, t->detail));
+            result.error = makeError(kNetworkErrorDomain, code, networkDescription(code, h->detail));
         } else {
             long status = 0;
             char* type = nullptr;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
-            result = interpretResponse(status, type ? type : "", t->response);
+            result = interpretResponse(status, type ? type : "", h->response);
         }
-        if (result.error) result.error->userInfo["url"] = t->request->url;
+        if (result.error) result.error->userInfo["url"] = h->request->url;
+        // Hand the outcome over first; tidying the handle overlaps with its delivery.
+        deliver(*h->request, std::move(result));
 
-        curl_easy_reset(easy);
-        if (pool.size() < 16) pool.push_back(easy);
-        else curl_easy_cleanup(easy);
-        curl_slist_free_all(t->headers);
-        deliver(*t->request, std::move(result));
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);  // the list goes with its request
+        h->request.reset();
+        h->response.clear();
+        if (pool.size() < 16) pool.push_back(std::move(h));
     }
 
     static void deliver(Request& request, HttpResult result) {
@@ -399,11 +435,13 @@ struct HttpTransport::Engine {
     curl_slist* resolve = nullptr;
     CURLM* multi = nullptr;
     CURLSH* share = nullptr;
-    std::vector<CURL*> pool;
-    std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+    std::vector<std::unique_ptr<Handle>> pool;
+    std::unordered_map<CURL*, std::unique_ptr<Handle>> active;
+    std::unordered_map<std::string, bool> hostChecks;
 
     std::mutex mutex;
     std::deque<std::unique_ptr<Request>> incoming;
+    bool polling = false;
     bool closing = false;
 };
 
@@ -415,7 +453,13 @@ HttpTransport::HttpTransport(const Endpoints& endpoints) : engine_(std::make_sha
 HttpTransport::~HttpTransport() { engine_->close(); }
 
 void HttpTransport::setValueForHTTPHeaderField(const std::string& value, const std::string& field) {
-    headers_[field] = value;
+    // Operations set the same Content-Type before every request: only a change rebuilds the list.
+    auto [it, inserted] = headers_.try_emplace(field, value);
+    if (!inserted) {
+        if (it->second == value) return;
+        it->second = value;
+    }
+    headerList_.reset();
 }
 
 std::optional<std::string> HttpTransport::valueForHTTPHeaderField(const std::string& field) const {
@@ -429,7 +473,8 @@ void HttpTransport::send(Method method, const std::string& url, std::string body
     request->method = method;
     request->url = url;
     request->body = std::move(body);
-    for (const auto& [field, value] : headers_) request->headers.push_back(field + ": " + value);
+    if (!headerList_) headerList_ = std::make_shared<const HeaderList>(headers_);
+    request->headers = headerList_;
     request->completion = std::move(completion);
     request->queue = platform::environment().mainQueue;
     if (!request->queue) platform::mainQueue();  // aborts with a clear message: nothing could deliver

@@ -59,6 +59,8 @@ public:
 
 private:
     struct Engine;
+    struct HeaderList;
     std::shared_ptr<Engine> engine_;
     std::map<std::string, std::string> headers_;
+    std::shared_ptr<const HeaderList> headerList_;  // built from headers_ when first needed
 };
