@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+
+#include "app/BaseViewController.h"
 #include "toolkit/LoadingOverlay.h"
 #include "toolkit/NavigationBar.h"
 #include "toolkit/TextField.h"
