@@ -5,8 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "app/BaseViewController.h"
 #include "toolkit/LoadingOverlay.h"
 #include "toolkit/NavigationBar.h"
