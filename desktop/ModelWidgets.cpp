@@ -86,7 +86,7 @@ Qt::Alignment toQt(ui::TextAlignment a) {
 
 // ---- ViewWidget ----
 
-ViewWidget::ViewWidget(QWidget* parent) : QWidget(parent) {}
+ViewWidget::ViewWidget(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
 
 void ViewWidget::paintEvent(QPaintEvent*) {
     auto v = model();
@@ -143,19 +143,19 @@ void ViewWidget::paintOverlayBox(QPainter& p) {
 }
 
 void ViewWidget::timerEvent(QTimerEvent* e) {
-    if (e->timerId() != spin_.timerId()) return QWidget::timerEvent(e);
+    if (e->timerId() != spin_.timerId()) return QFrame::timerEvent(e);
     spinStep_ = (spinStep_ + 1) % 12;
     update();
 }
 
 void ViewWidget::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
+    QFrame::showEvent(e);
     if (auto v = model(); v && v->kind() == ui::ViewKind::LoadingOverlay) spin_.start(83, this);
 }
 
 void ViewWidget::hideEvent(QHideEvent* e) {
     spin_.stop();
-    QWidget::hideEvent(e);
+    QFrame::hideEvent(e);
 }
 
 int ViewWidget::pickerColumnAt(ui::View& v, double x, double* left, double* width) const {

@@ -5,6 +5,7 @@
 // the Renderer creates them (directly or through the layout loader) and keeps them in step.
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QBasicTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +34,8 @@ private:
 
 ModelBinding* bindingOf(QWidget* w);
 
-class ViewWidget : public QWidget, public ModelBinding {
+// A QFrame, so that the frame properties of plain widgets in layout files load.
+class ViewWidget : public QFrame, public ModelBinding {
     Q_OBJECT
 
 public:

@@ -1,0 +1,93 @@
+#include "tests/desktop/AppFixture.h"
+
+#include <QImage>
+
+#include "server/Log.h"
+#include "service/BackendManager.h"
+#include "service/SettingsStore.h"
+#include "tests/support/TestCerts.h"
+
+namespace desktoptest {
+
+void AppTest::SetUp() {
+    const auto& certs = testsupport::TestCerts::shared();
+    ASSERT_TRUE(certs.ok) << certs.error;
+    sandbox::setLogQuiet(true);
+    sandbox::Options o;
+    o.httpPort = 0;
+    o.tlsPort = 0;
+    o.dataDir = data.path() / "sandbox";
+    o.certFile = certs.serverCert;
+    o.keyFile = certs.serverKey;
+    o.seedDemo = true;
+    o.quiet = true;
+    o.printOutbox = false;
+    server = std::make_unique<sandbox::Server>(o);
+    std::string error;
+    ASSERT_TRUE(server->start(error)) << error;
+
+    desktop::DesktopOptions options;
+    options.dataDirectory = data.path() / "app";
+    options.secretService = false;
+    app = std::make_unique<desktop::DesktopApp>(options);
+    platform::environment().camera =
+        std::make_shared<platform::capture::FixedCamera>(platform::capture::VideoDevice::over("Test camera", frames));
+
+    Endpoints endpoints = Endpoints::forHost("127.0.0.1", server->httpPort(), server->tlsPort());
+    endpoints.extraCaFile = certs.caFile;
+    endpoints.tlsHost = "127.0.0.1";
+    endpoints.timeout = 15s;
+    BackendManager::setShareInstance(std::make_shared<BackendManager>(endpoints, SettingsStore::standardUserDefaults()));
+    app->launch();
+    app->window().show();
+    app->window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app->window()));
+}
+
+void AppTest::TearDown() {
+    app.reset();
+    if (server) server->stop();
+}
+
+std::shared_ptr<ui::ViewController> AppTest::topScreen() const {
+    auto window = app->delegate() ? app->delegate()->window() : nullptr;
+    std::shared_ptr<ui::ViewController> c = window ? window->rootViewController() : nullptr;
+    for (int depth = 0; c && depth < 16; ++depth) {
+        if (auto presented = c->presentedViewController()) c = presented;
+        else if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(c)) c = nav->topViewController();
+        else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(c)) c = tabs->selectedViewController();
+        else if (auto main = std::dynamic_pointer_cast<MainViewController>(c); main && main->tabBarController)
+            c = main->tabBarController;
+        else break;
+    }
+    return c;
+}
+
+QWidget* AppTest::controlFor(ui::ViewController& screen, const std::string& selector) const {
+    for (const auto& v : screen.controlsFor(selector)) {
+        if (QWidget* w = widgetOf(v); w && w->isVisible()) return w;
+    }
+    return nullptr;
+}
+
+void AppTest::click(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    auto& phone = app->window();
+    QTest::mouseClick(phone.windowHandle(), Qt::LeftButton, {}, w->mapTo(&phone, w->rect().center()));
+}
+
+void AppTest::typeInto(QWidget* field, const QString& text) {
+    ASSERT_NE(field, nullptr);
+    click(field);
+    typeText(field, text);
+}
+
+platform::capture::Frame AppTest::frameOf(const std::string& path) {
+    const QImage img = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_Grayscale8);
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < img.height(); ++y) pixels.insert(pixels.end(), img.constScanLine(y), img.constScanLine(y) + img.width());
+    return platform::capture::Frame::adopt(platform::capture::PixelFormat::Gray8, img.width(), img.height(),
+                                           std::move(pixels));
+}
+
+}  // namespace desktoptest

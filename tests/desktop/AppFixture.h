@@ -1,0 +1,70 @@
+#pragma once
+// The whole front end against the sandbox: the sandbox in-process on free ports with its demo
+// data and the test CA, the desktop application over a temp data folder with the server client
+// pointed at the sandbox, and a camera whose frames the test hands in.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "app/AppDelegate.h"
+#include "app/MainViewController.h"
+#include "desktop/DesktopApp.h"
+#include "desktop/PhoneWindow.h"
+#include "desktop/Renderer.h"
+#include "platform/capture/Camera.h"
+#include "platform/capture/MemoryFrameSource.h"
+#include "server/Server.h"
+#include "tests/desktop/QtFixture.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/NavigationController.h"
+#include "toolkit/TabBarController.h"
+#include "toolkit/Window.h"
+
+namespace desktoptest {
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // What a person sees on top: a presented screen, else the top of the visible stack.
+    std::shared_ptr<ui::ViewController> topScreen() const;
+    template <class T>
+    std::shared_ptr<T> top() const {
+        return std::dynamic_pointer_cast<T>(topScreen());
+    }
+    template <class T>
+    std::shared_ptr<T> waitForTop(std::chrono::milliseconds timeout = 15s) {
+        std::shared_ptr<T> found;
+        waitFor([&] { return (found = top<T>()) && found->appearance() == ui::ViewController::Appearance::Appeared; },
+                timeout);
+        return found;
+    }
+
+    QWidget* widgetOf(const std::shared_ptr<ui::View>& v) const {
+        return v ? app->window().renderer().widgetFor(*v) : nullptr;
+    }
+    // The widget of the control that a screen's layout wires to `selector`.
+    QWidget* controlFor(ui::ViewController& screen, const std::string& selector) const;
+    // A person's click where the widget is on screen (whatever is on top there gets it).
+    void click(QWidget* w);
+    // A person's click into a field and typing.
+    void typeInto(QWidget* field, const QString& text);
+    // The application's screen as a picture.
+    QImage shot() { return app->window().grab().toImage(); }
+
+    // A frame of a picture file for the camera.
+    static platform::capture::Frame frameOf(const std::string& path);
+
+    testsupport::TempDir data{"farepay-desktop"};
+    std::unique_ptr<sandbox::Server> server;
+    std::unique_ptr<desktop::DesktopApp> app;
+    std::shared_ptr<platform::capture::MemoryFrameSource> frames =
+        std::make_shared<platform::capture::MemoryFrameSource>();
+};
+
+}  // namespace desktoptest
