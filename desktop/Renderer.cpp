@@ -65,6 +65,8 @@ Qt::Alignment labelAlignment(ui::TextAlignment a) {
 
 }  // namespace
 
+bool Renderer::widgetFits(QWidget* widget, ui::ViewKind kind) { return fits(widget, kind); }
+
 Renderer::Renderer(QWidget* host) : QObject(host), host_(host) {}
 
 Renderer::~Renderer() {

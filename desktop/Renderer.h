@@ -29,6 +29,8 @@ public:
     ~Renderer() override;
 
     void setRoot(std::shared_ptr<ui::View> root);
+    // Whether a widget of a layout file can draw a model view of that kind.
+    static bool widgetFits(QWidget* widget, ui::ViewKind kind);
     QWidget* widgetFor(const ui::View& view) const;
     std::shared_ptr<ui::View> root() const { return root_; }
 
