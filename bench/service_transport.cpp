@@ -92,16 +92,21 @@ void BM_BareCurlRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_BareCurlRoundTrip)->UseRealTime();
 BENCHMARK(BM_BackendManagerRoundTrip)->Arg(1)->Arg(0)->UseRealTime();
 
-// Keeps each benchmark's real time per iteration for the ratio.
+// Keeps each benchmark's real time per iteration for the ratio. With repetitions
+// (--benchmark_repetitions=N --benchmark_enable_random_interleaving=true) the median of each
+// side is used, so one noisy repetition of either side does not decide the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const auto& r : runs) {
+            if (r.error_occurred) continue;
+            if (r.run_type == Run::RT_Iteration) times[r.run_name.str()] = r.GetAdjustedRealTime();
+            else if (r.aggregate_name == "median") medians[r.run_name.str()] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    const std::map<std::string, double>& result() const { return medians.empty() ? times : medians; }
+    std::map<std::string, double> times, medians;
 };
 
 }  // namespace
@@ -116,11 +121,12 @@ int main(int argc, char** argv) {
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto bare = reporter.times.find("BM_BareCurlRoundTrip/real_time");
+    const auto& times = reporter.result();
+    const auto bare = times.find("BM_BareCurlRoundTrip/real_time");
     for (const auto& [name, label] : {std::pair{"BM_BackendManagerRoundTrip/1/real_time", "/getaccount"},
                                       std::pair{"BM_BackendManagerRoundTrip/0/real_time", "/resendactivecode"}}) {
-        const auto ours = reporter.times.find(name);
-        if (bare != reporter.times.end() && ours != reporter.times.end() && bare->second > 0)
+        const auto ours = times.find(name);
+        if (bare != times.end() && ours != times.end() && bare->second > 0)
             std::printf("BackendManager %s / bare libcurl round trip: %.3f (goal: at most 1.2)\n", label,
                         ours->second / bare->second);
     }

@@ -9,6 +9,7 @@ void RunLoop::post(Task task) {
     {
         std::lock_guard lock(mutex_);
         ready_.push_back(std::move(task));
+        if (sleepers_ == 0) return;
     }
     wake_.notify_all();
 }
@@ -19,6 +20,7 @@ void RunLoop::postDelayed(Duration delay, Task task) {
         TimePoint base = clock_ == ClockKind::Virtual ? virtualNow_ : Clock::now();
         // multimap keeps insertion order among equal keys, so equal due times run in post order.
         delayed_.emplace(base + (delay < Duration::zero() ? Duration::zero() : delay), std::move(task));
+        if (sleepers_ == 0) return;
     }
     wake_.notify_all();
 }
@@ -92,7 +94,11 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration realTimeout) 
         auto wakeAt = deadline;
         if (clock_ == ClockKind::Real && !delayed_.empty() && delayed_.begin()->first < wakeAt)
             wakeAt = delayed_.begin()->first;
-        if (ready_.empty()) wake_.wait_until(lock, wakeAt, [&] { return !ready_.empty(); });
+        if (ready_.empty()) {
+            ++sleepers_;
+            wake_.wait_until(lock, wakeAt, [&] { return !ready_.empty(); });
+            --sleepers_;
+        }
         if (Clock::now() >= deadline && ready_.empty()) {
             lock.unlock();
             runPending();
@@ -110,11 +116,13 @@ void RunLoop::run() {
             return;
         }
         if (!ready_.empty()) continue;
+        ++sleepers_;
         if (delayed_.empty()) {
             wake_.wait(lock, [&] { return !ready_.empty() || quit_ || !delayed_.empty(); });
         } else {
             wake_.wait_until(lock, delayed_.begin()->first, [&] { return !ready_.empty() || quit_; });
         }
+        --sleepers_;
     }
 }
 
@@ -122,6 +130,7 @@ void RunLoop::quit() {
     {
         std::lock_guard lock(mutex_);
         quit_ = true;
+        if (sleepers_ == 0) return;
     }
     wake_.notify_all();
 }

@@ -49,6 +49,7 @@ private:
     const std::thread::id mainThread_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    int sleepers_ = 0;  // threads waiting on wake_: a post with none skips the notification
     std::deque<Task> ready_;
     std::multimap<TimePoint, Task> delayed_;
     TimePoint virtualNow_;
