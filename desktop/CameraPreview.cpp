@@ -70,8 +70,10 @@ void CameraPreview::rebind() {
 
 void CameraPreview::resizeEvent(QResizeEvent*) {
     if (!pick_) return;
-    const int w = std::min(220, width() - 40);
-    pick_->setGeometry((width() - w) / 2, height() - 36 - 28, w, 36);
+    // At the top of the area: always on screen (the area may reach past the window's bottom),
+    // and clear of the toasts near the bottom.
+    const int w = std::min(200, width() - 40);
+    pick_->setGeometry((width() - w) / 2, 16, w, 36);
 }
 
 void CameraPreview::paintEvent(QPaintEvent*) {
@@ -106,18 +108,6 @@ void CameraPreview::paintEvent(QPaintEvent*) {
             p.restore();
             if (!layer_->isLive()) p.fillRect(area, QColor(0, 0, 0, 90));
         }
-    }
-    // Where to hold the code: four corner marks in the middle of the area.
-    const double side = std::min(width(), height()) * 0.62;
-    const QRectF guide(width() / 2.0 - side / 2, height() / 2.0 - side / 2 - 20, side, side);
-    QPen pen(QColor(255, 255, 255, 220), 4, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(pen);
-    const double arm = side / 6;
-    const QPointF corners[] = {guide.topLeft(), guide.topRight(), guide.bottomRight(), guide.bottomLeft()};
-    const int dx[] = {1, -1, -1, 1}, dy[] = {1, 1, -1, -1};
-    for (int i = 0; i < 4; ++i) {
-        p.drawLine(corners[i], corners[i] + QPointF(dx[i] * arm, 0));
-        p.drawLine(corners[i], corners[i] + QPointF(0, dy[i] * arm));
     }
 }
 

@@ -35,8 +35,10 @@ QFont::Weight weightOf(const QString& name) {
 
 QFont toQFont(const ui::Font& font) {
     QFont f(uiFamily());
-    // Phone fonts are drawn a little larger than their pixel size here; 0.92 keeps line lengths alike.
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.size * 0.92))));
+    // The phone's face is narrower than the faces that cover Vietnamese here: their condensed
+    // cut, a little smaller, keeps the layouts' line lengths.
+    f.setStretch(QFont::Condensed);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.size * 0.95))));
     f.setWeight(weightOf(QString::fromStdString(font.name)));
     f.setItalic(QString::fromStdString(font.name).contains(QLatin1String("Italic"), Qt::CaseInsensitive));
     f.setHintingPreference(QFont::PreferNoHinting);

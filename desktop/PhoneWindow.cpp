@@ -38,6 +38,19 @@ std::shared_ptr<ui::NavigationController> visibleNavigation(ui::Window& w) {
     return nullptr;
 }
 
+// The controller a person sees on top: presentations anywhere in the containers count.
+std::shared_ptr<ui::ViewController> visibleController(ui::Window& w) {
+    auto c = w.rootViewController();
+    for (int depth = 0; c && depth < 32; ++depth) {
+        if (auto p = c->presentedViewController()) c = p;
+        else if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(c)) c = nav->topViewController();
+        else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(c)) c = tabs->selectedViewController();
+        else if (!c->childViewControllers().empty()) c = c->childViewControllers().back();
+        else break;
+    }
+    return c;
+}
+
 }  // namespace
 
 PhoneWindow::PhoneWindow(QWidget* parent) : QWidget(parent) {
@@ -74,7 +87,7 @@ void PhoneWindow::setModelWindow(std::shared_ptr<ui::Window> window) {
 }
 
 void PhoneWindow::windowChanged() {
-    auto top = window_ ? window_->topmostViewController() : nullptr;
+    auto top = window_ ? visibleController(*window_) : nullptr;
     auto picker = std::dynamic_pointer_cast<PeoplePickerNavigationController>(top);
     if (picker_ && (!picker || picker_->picker() != picker.get())) {
         picker_->hide();
@@ -112,9 +125,13 @@ bool PhoneWindow::goBack() {
         if (auto* p = picker_->picker()) p->cancel();
         return true;
     }
-    auto top = window_->topmostViewController();
+    auto top = visibleController(*window_);
     if (top && top->presentationStyle() == ui::PresentationStyle::Popup && top->presentingViewController()) {
-        if (auto& dim = top->presentationBackground(); dim && dim->hasTapHandler()) return dim->tap();
+        // As a tap on the dimmed background: only popups that close on one.
+        if (auto& dim = top->presentationBackground(); dim && dim->hasTapHandler()) {
+            top->dismiss(true);
+            return true;
+        }
     }
     auto nav = visibleNavigation(*window_);
     return nav && nav->interactivePop();
