@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # `make run`: starts the sandbox payment server with the demo data in var/sandbox on the fixed
-# ports, shows how to sign in, and keeps it running until Ctrl-C. The sandbox is stopped on exit.
+# ports, shows how to sign in, and opens the application against it; closing the window stops
+# the sandbox. Without a display the sandbox keeps running until Ctrl-C, and the way to open the
+# application under a virtual display is shown.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,6 +55,21 @@ cat <<INFO
 
 INFO
 
-# The application is started here once its front end is in place.
-
-wait "$sandbox_pid"
+app="$build/desktop/farepay"
+if [ ! -x "$app" ]; then
+  echo "run.sh: $app is not built; the sandbox keeps running (Ctrl-C stops it)" >&2
+  wait "$sandbox_pid"
+elif [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "== opening farepay (close its window to stop the sandbox)"
+  # The application's default addresses are the sandbox's fixed ports on 127.0.0.1 and its CA.
+  "$app" || echo "run.sh: farepay exited with status $?" >&2
+else
+  cat <<NODISPLAY
+== no display: the application needs one. Either
+     xvfb-run -a make run                       (a virtual display; screenshots: scripts/screenshots.sh)
+   or, with the sandbox above still running, from a desktop session:
+     $root/$app
+   Ctrl-C stops the sandbox.
+NODISPLAY
+  wait "$sandbox_pid"
+fi
