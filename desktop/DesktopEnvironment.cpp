@@ -4,6 +4,7 @@
 
 #include "desktop/DeviceServices.h"
 #include "desktop/Fonts.h"
+#include "desktop/KeyringCredentialStore.h"
 #include "desktop/QtCamera.h"
 #include "desktop/QtMainQueue.h"
 #include "desktop/QtSoundPlayer.h"
@@ -44,17 +45,8 @@ platform::Environment makeDesktopEnvironment(const DesktopOptions& options, Desk
     env = platform::setEnvironment(std::move(previous));
     env.addressBook = devices.contacts;
 
-    if (options.secretService) {
-        auto store = std::make_shared<platform::SecretServiceCredentialStore>();
-        if (store->available()) {
-            env.credentials = store;
-        } else {
-            // Never a plain-text fallback: without a keyring "remember login" keeps no password.
-            platform::Environment e2 = platform::setEnvironment(env);
-            platform::log("no Secret Service running: a remembered login will not keep its password");
-            env = platform::setEnvironment(std::move(e2));
-        }
-    }
+    if (options.secretService)
+        env.credentials = std::make_shared<KeyringCredentialStore>(std::make_shared<platform::SecretServiceCredentialStore>());
     return env;
 }
 

@@ -13,6 +13,9 @@
 
 #include "platform/Log.h"
 
+// The compiled-in images live in a static library: their initialiser must be referenced.
+static void initImageResources() { Q_INIT_RESOURCE(images); }
+
 namespace desktop {
 
 namespace {
@@ -27,6 +30,8 @@ struct Source {
 // Compiled-in images first, then the resource folder next to the sources (images added while
 // developing show up without a rebuild).
 const Source& source(const std::string& name) {
+    static const bool resources = (initImageResources(), true);
+    (void)resources;
     static std::map<std::string, Source> cache;
     auto it = cache.find(name);
     if (it != cache.end()) return it->second;

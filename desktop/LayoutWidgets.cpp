@@ -1,5 +1,6 @@
 #include "desktop/LayoutWidgets.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLayout>
@@ -30,6 +31,21 @@ public:
     }
 };
 
+// One loader for the process. QUiLoader loads every designer plugin on the library paths as it
+// is constructed (Qt Quick among them, tens of milliseconds and megabytes at the first screen);
+// layouts use standard classes only, so it is made with no library paths to search.
+ModelWidgetLoader& loader() {
+    static ModelWidgetLoader* instance = [] {
+        const QStringList paths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({});
+        auto* l = new ModelWidgetLoader;
+        QCoreApplication::setLibraryPaths(paths);
+        l->clearPluginPaths();
+        return l;
+    }();
+    return *instance;
+}
+
 }  // namespace
 
 std::shared_ptr<LayoutScope> LayoutScope::load(const std::string& name) {
@@ -39,11 +55,11 @@ std::shared_ptr<LayoutScope> LayoutScope::load(const std::string& name) {
         platform::log("layout %@ cannot be opened", {path.string()});
         return nullptr;
     }
-    ModelWidgetLoader loader;
-    loader.setWorkingDirectory(QFileInfo(file).absoluteDir());
-    QWidget* top = loader.load(&file);
+    ModelWidgetLoader& l = loader();
+    l.setWorkingDirectory(QFileInfo(file).absoluteDir());
+    QWidget* top = l.load(&file);
     if (!top) {
-        platform::log("layout %@ does not load: %@", {name, loader.errorString().toStdString()});
+        platform::log("layout %@ does not load: %@", {name, l.errorString().toStdString()});
         return nullptr;
     }
     std::shared_ptr<LayoutScope> scope(new LayoutScope);

@@ -134,9 +134,9 @@ bool QtCameraSource::scanFile(const QString& path) {
 }
 
 QtCamera::QtCamera() : source_(std::make_shared<QtCameraSource>()) {
-    const auto inputs = QMediaDevices::videoInputs();
-    const std::string name = inputs.isEmpty() ? "Picture files" : inputs.front().description().toStdString();
-    device_ = platform::capture::VideoDevice::over(name, source_);
+    // The cameras are looked up when scanning starts: asking Qt Multimedia now would load its
+    // backend at every start of the application.
+    device_ = platform::capture::VideoDevice::over("Camera", source_);
 }
 
 void QtCamera::pickImageFile(QWidget* parent) {

@@ -1,0 +1,141 @@
+// Start-up of the Qt front end beside a bare Qt Widgets window that shows one label: the time
+// from starting the process to the first painted login screen, and the peak memory (maximum
+// resident set), each as the median of several runs, and their ratios. Every run is a new
+// process (the disk cache is warm after the first, as for any second start).
+//
+//   bench_desktop_startup [RUNS]        default 7; QT_QPA_PLATFORM defaults to offscreen
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "desktop/DesktopApp.h"
+#include "desktop/PhoneWindow.h"
+
+namespace {
+
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, [] {
+                std::puts("painted");
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    bool done_ = false;
+};
+
+// The application as main() starts it, over a fresh data folder; quits after the first paint.
+int runApplication(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const auto dir = std::filesystem::temp_directory_path() / ("farepay-bench-" + std::to_string(getpid()));
+    int rc = 0;
+    {
+        desktop::DesktopOptions options;
+        options.dataDirectory = dir;
+        desktop::DesktopApp farepay(options);
+        farepay.launch();
+        FirstPaint watch;
+        farepay.window().installEventFilter(&watch);
+        farepay.window().show();
+        rc = app.exec();
+    }
+    std::filesystem::remove_all(dir);
+    return rc;
+}
+
+struct Run {
+    double ms = 0;
+    long maxRssKb = 0;
+    bool ok = false;
+};
+
+// Starts `argv` and times it until it prints its first line; its peak memory from wait4.
+Run measure(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> cargs;
+        for (const auto& a : args) cargs.push_back(const_cast<char*>(a.c_str()));
+        cargs.push_back(nullptr);
+        execv(cargs[0], cargs.data());
+        _exit(127);
+    }
+    close(out[1]);
+    Run r;
+    char buf[64];
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.maxRssKb = usage.ru_maxrss;
+    r.ok = n > 0 && std::string(buf, static_cast<std::size_t>(n)).rfind("painted", 0) == 0;
+    return r;
+}
+
+template <class T>
+T median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--application") return runApplication(argc, argv);
+    setenv("QT_QPA_PLATFORM", getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "offscreen", 1);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    struct Subject {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<double> ms;
+        std::vector<long> kb;
+    } subjects[] = {{"bare Qt window, one label", {FAREPAY_BARE_WINDOW}, {}, {}},
+                    {"farepay to the painted login screen", {self, "--application"}, {}, {}}};
+    for (auto& s : subjects) measure(s.args);  // warms the disk cache
+    for (int i = 0; i < runs; ++i) {
+        for (auto& s : subjects) {
+            const Run r = measure(s.args);
+            if (!r.ok) {
+                std::fprintf(stderr, "%s did not paint\n", s.name);
+                return 1;
+            }
+            s.ms.push_back(r.ms);
+            s.kb.push_back(r.maxRssKb);
+        }
+    }
+    std::printf("median of %d runs%22s %12s %14s\n", runs, "", "start (ms)", "peak RSS (MB)");
+    for (auto& s : subjects)
+        std::printf("%-38s %12.1f %14.1f\n", s.name, median(s.ms), static_cast<double>(median(s.kb)) / 1024.0);
+    const double t = median(subjects[1].ms) / median(subjects[0].ms);
+    const double m = static_cast<double>(median(subjects[1].kb)) / static_cast<double>(median(subjects[0].kb));
+    std::printf("ratio farepay / bare window: start %.2fx, peak memory %.2fx (aim: within 1.5x)\n", t, m);
+    return 0;
+}
