@@ -1,0 +1,149 @@
+// The desktop's devices: contacts from a vCard file behind a remembered access question, the
+// contact picker on screen, a QR picture picked from a file scanned by the capture session, and
+// the synthesised confirmation sound.
+
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <fstream>
+
+#include "desktop/QtCamera.h"
+#include "desktop/QtSoundPlayer.h"
+#include "desktop/VCard.h"
+#include "platform/SerialQueue.h"
+#include "platform/capture/CaptureSession.h"
+#include "platform/capture/CodeOutput.h"
+#include "screens/account/LoginViewController.h"
+#include "service/SettingsStore.h"
+#include "tests/desktop/AppFixture.h"
+#include "tests/support/QrFrames.h"
+
+namespace desktoptest {
+namespace {
+
+TEST(VCard, ReadsNamesNumbersAndAddressesOfEachCard) {
+    const auto people = desktop::parseVCards(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nguyễn;An;Văn;;\r\nFN:Nguyễn Văn An\r\n"
+        "TEL;TYPE=CELL:+84 91 234 5678\r\nTEL;TYPE=WORK,VOICE:028 3822 1234\r\n"
+        "item1.EMAIL;TYPE=INTERNET:an@example.com\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\nVERSION:2.1\nFN:Chị\n  Hoa\nTEL;CELL:0987654321\nNOTE:ignored\\, really\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:4.0\nN:;;;;\nTEL;VALUE=uri:tel:0903456789\nEND:VCARD\n"
+        "garbage line\nEND:VCARD\n");
+    ASSERT_EQ(people.size(), 3u);
+    EXPECT_EQ(people[0].lastName.value_or(""), "Nguyễn");
+    EXPECT_EQ(people[0].firstName.value_or(""), "An");
+    EXPECT_EQ(people[0].middleName.value_or(""), "Văn");
+    ASSERT_EQ(people[0].phones.size(), 2u);
+    EXPECT_EQ(people[0].phones[0].value, "+84 91 234 5678");
+    EXPECT_EQ(people[0].phones[0].label, "mobile");
+    EXPECT_EQ(people[0].phones[1].label, "work");
+    EXPECT_NE(people[0].phones[0].identifier, people[0].phones[1].identifier);
+    ASSERT_EQ(people[0].emails.size(), 1u);
+    EXPECT_EQ(people[0].emails[0].value, "an@example.com");
+    // A folded FN and no N: the formatted name stands as the first name.
+    EXPECT_EQ(people[1].firstName.value_or(""), "Chị Hoa");
+    EXPECT_EQ(people[1].phones.at(0).value, "0987654321");
+    EXPECT_FALSE(people[2].firstName);
+    EXPECT_EQ(people[2].phones.at(0).value, "0903456789");
+}
+
+TEST(Chime, IsAShortValidWav) {
+    const QByteArray wav = desktop::synthesiseChime();
+    ASSERT_GT(wav.size(), 44);
+    EXPECT_TRUE(wav.startsWith("RIFF"));
+    EXPECT_EQ(wav.mid(8, 8), QByteArray("WAVEfmt "));
+    const auto le32 = [&](int at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(4), static_cast<std::uint32_t>(wav.size() - 8));
+    EXPECT_EQ(le32(24), 44100u);
+    const double seconds = static_cast<double>(le32(40)) / (44100 * 2);
+    EXPECT_GT(seconds, 0.1);
+    EXPECT_LT(seconds, 0.6);
+}
+
+class Devices : public AppTest {};
+
+TEST_F(Devices, APictureFileIsScannedThroughTheCaptureSession) {
+    desktop::QtCameraSource source;
+    auto device = platform::capture::VideoDevice::over("Camera", std::shared_ptr<platform::capture::FrameSource>(
+                                                                     &source, [](platform::capture::FrameSource*) {}));
+    auto input = platform::capture::DeviceInput::make(device);
+    ASSERT_TRUE(input.ok());
+    auto session = std::make_shared<platform::capture::CaptureSession>();
+    session->addInput(input.value());
+    auto output = std::make_shared<platform::capture::CodeOutput>();
+    session->addOutput(output);
+    struct Heard : platform::capture::CodeOutputDelegate {
+        std::mutex m;
+        std::vector<std::vector<std::string>> batches;
+        void captureOutput(const platform::capture::CodeOutput&, const std::vector<platform::capture::RecognizedCode>& codes,
+                           const platform::capture::CaptureConnection&) override {
+            std::lock_guard<std::mutex> l(m);
+            std::vector<std::string> texts;
+            for (const auto& c : codes) texts.push_back(c.stringValue);
+            batches.push_back(texts);
+        }
+    };
+    auto heard = std::make_shared<Heard>();
+    output->setDelegate(heard, std::make_shared<platform::SerialQueue>("myQueue"));
+    output->setCodeTypes({platform::capture::CodeType::QR});
+    EXPECT_FALSE(source.scanImage(QImage(64, 64, QImage::Format_RGB32)));  // not scanning yet
+    session->startRunning();
+    ASSERT_TRUE(source.isStarted());
+    // A picture with a code, then one without: the second reports an empty batch.
+    const auto qr = testsupport::qrFrame(480, 480, "T4821_1", 200).toFrame();
+    QImage picture(qr.data, qr.width, qr.height, qr.rowStride, QImage::Format_Grayscale8);
+    const QString file = QString::fromStdString((data.path() / "code.png").string());
+    ASSERT_TRUE(picture.save(file));
+    EXPECT_TRUE(source.scanFile(file));
+    QImage blank(200, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_TRUE(source.scanImage(blank));
+    EXPECT_FALSE(source.scanFile(QString::fromStdString((data.path() / "missing.png").string())));
+    session->waitUntilIdle();
+    session->stopRunning();
+    EXPECT_FALSE(source.isStarted());
+    std::lock_guard<std::mutex> l(heard->m);
+    EXPECT_EQ(heard->batches, (std::vector<std::vector<std::string>>{{"T4821_1"}, {}}));
+}
+
+TEST_F(Devices, ContactsAreAskedForOnceAndPickedIntoThePhoneField) {
+    {
+        std::ofstream vcf(platform::environment().dataDirectory / "contacts.vcf");
+        vcf << "BEGIN:VCARD\nVERSION:3.0\nN:Trần;Bình;;;\nTEL;TYPE=CELL:+84 91 234 5678\n"
+               "EMAIL:binh@example.com\nEND:VCARD\n";
+    }
+    app->devices().contacts->setAutomaticAnswer(true);
+    auto login = waitForTop<LoginViewController>();
+    ASSERT_NE(login, nullptr);
+    // The contact button is the phone field's right view, made in code.
+    ASSERT_TRUE(login->txtPhoneNumber->rightView());
+    QWidget* button = widgetOf(login->txtPhoneNumber->rightView());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->parentWidget(), widgetOf(login->txtPhoneNumber));
+    click(button);
+    ASSERT_TRUE(waitFor([&] { return app->window().findChild<QWidget*>(QStringLiteral("contactPicker")) != nullptr; }));
+    EXPECT_TRUE(SettingsStore::standardUserDefaults()->boolForKey(desktop::VCardAddressBook::kAccessKey));
+    auto* number = app->window().findChild<QPushButton*>(QStringLiteral("contact_1_0"));
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->text().contains(QStringLiteral("+84 91 234 5678")));
+    click(number);
+    ASSERT_TRUE(waitFor([&] { return login->txtPhoneNumber->text() == "0912345678"; }));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(widgetOf(login->txtPhoneNumber))->text(), QStringLiteral("0912345678"));
+    EXPECT_TRUE(waitFor([&] { return app->window().findChild<QWidget*>(QStringLiteral("contactPicker")) == nullptr; }));
+    // The answer is remembered: no question the second time (a refusal now would show otherwise).
+    app->devices().contacts->setAutomaticAnswer(false);
+    click(button);
+    ASSERT_TRUE(waitFor([&] { return app->window().findChild<QWidget*>(QStringLiteral("contactPicker")) != nullptr; }));
+    click(app->window().findChild<QWidget*>(QStringLiteral("contactCancel")));
+    EXPECT_TRUE(waitFor([&] { return app->window().findChild<QWidget*>(QStringLiteral("contactPicker")) == nullptr; }));
+}
+
+}  // namespace
+}  // namespace desktoptest
