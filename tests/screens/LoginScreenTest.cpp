@@ -167,7 +167,10 @@ TEST_F(LoginScreen, NoSecondLoginStartsWhileTheFirstIsInFlight) {
     server.release();
     ASSERT_TRUE(app.waitForCalls());
     EXPECT_EQ(count(kLogin), 1u);
-    EXPECT_TRUE(app.tap(*login, "btnLoginClicked:"));  // reachable again afterwards
+    EXPECT_FALSE(app.overlayUp());
+    auto button = login->controlsFor("btnLoginClicked:");
+    ASSERT_FALSE(button.empty());
+    EXPECT_TRUE(button[0]->canReceiveTouches());  // reachable again afterwards
 }
 
 TEST_F(LoginScreen, RememberedLoginSignsInOnEveryAppearance) {

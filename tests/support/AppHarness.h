@@ -42,6 +42,8 @@ public:
     // Installs the environment; no server yet.
     AppHarness();
     ~AppHarness() {
+        // Answers still on their way are handled while the device is still there.
+        loop->runUntil([this] { return BaseViewController::callsInFlight() <= callsBefore_; }, 2s);
         if (app_) app_->setWindow(nullptr);
         app_.reset();
         AppDelegate::setSharedInstance(nullptr);
@@ -121,7 +123,8 @@ public:
     // lets transitions and fades finish.
     bool waitForCalls(std::chrono::milliseconds timeout = 10s) {
         loop->runPending();
-        const bool done = loop->runUntil([] { return BaseViewController::callsInFlight() == 0; }, timeout);
+        const bool done =
+            loop->runUntil([this] { return BaseViewController::callsInFlight() <= callsBefore_; }, timeout);
         settle();
         return done;
     }
@@ -160,6 +163,8 @@ private:
     std::unique_ptr<platform::ScopedEnvironment> env_;
     std::shared_ptr<AppDelegate> app_;
     int versionAnswers_ = 0;
+    // Calls a harness before this one left unanswered (its device is gone; they never will be).
+    std::size_t callsBefore_ = BaseViewController::callsInFlight();
 };
 
 }  // namespace testsupport
