@@ -84,9 +84,11 @@ TEST_F(LoginScreen, SuccessStoresTheLoginAndMakesTheTabBarTheRoot) {
     server.reply(kLogin, json(R"({"ResponseCode": 0, "AccountID": 7, "PasswordKey": "pk", "SessionKey": "sk",
                                   "mscode": "MS7", "Avatar": "http://img/a.png"})"));
     server.reply(kGetAccount, json(R"({"ResponseCode": 0, "Fullname": "Nguyen Lan"})"));
+    server.hold(kLogin);  // the answer waits, so the overlay can be seen while the call runs
     launch();
     signIn("0981234567", "Secret123");
     EXPECT_TRUE(app.overlayUp());
+    server.release();
     ASSERT_TRUE(app.waitForCalls());
     EXPECT_FALSE(app.overlayUp());
 
@@ -182,8 +184,7 @@ TEST_F(LoginScreen, RememberedLoginSignsInOnEveryAppearance) {
     EXPECT_TRUE(login->btnRemeberLogin->isSelected());
     ASSERT_TRUE(app.waitForCalls());
     ASSERT_TRUE(server.waitForRequests(2));
-    EXPECT_EQ(count(kLogin), 1u);
-    EXPECT_EQ(server.lastRequest()->path, kLogin);
+    EXPECT_EQ(count(kLogin), 1u);  // beside the launch's version check, in either order
     EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
     EXPECT_EQ(login->txtPassword->text(), "Secret123");
 
