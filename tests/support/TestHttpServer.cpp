@@ -82,7 +82,17 @@ void TestHttpServer::start() {
         return;
     }
     // The socket already listens: connections made before the loop runs wait in its backlog.
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        std::lock_guard lock(mutex_);
+        loopEnded_ = true;
+        loopState_.notify_all();
+    });
+    // httplib's stop() does nothing until its loop has marked itself running, so a stop() right
+    // after start would leave the loop serving and the join waiting forever: start returns only
+    // once the loop runs (or has given up).
+    std::unique_lock lock(mutex_);
+    while (!loopEnded_ && !server_->is_running()) loopState_.wait_for(lock, std::chrono::milliseconds(1));
 }
 
 std::string TestHttpServer::origin() const {

@@ -87,6 +87,8 @@ private:
     Reply defaultReply_;
     std::set<std::string> held_;
     bool stopping_ = false;
+    bool loopEnded_ = false;
+    std::condition_variable loopState_;
     std::vector<RecordedRequest> requests_;
 };
 

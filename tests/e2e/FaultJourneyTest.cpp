@@ -1,0 +1,277 @@
+// The headless application against a server that misbehaves: between the app and the sandbox
+// stands a MisbehavingServer that forwards, or refuses, closes mid-response, stalls, answers a
+// TLS client with plain text, sends megabytes of junk, answers 500 with JSON or drops a reply the
+// sandbox has already acted on. On the payment screens and the history list: the overlay comes
+// down, the transport error is logged, nothing is sent twice, and once the server behaves again
+// the same screen goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/capture/Camera.h"
+#include "platform/capture/MemoryFrameSource.h"
+#include "screens/history/HistoryScreens.h"
+#include "screens/history/HistoryViewController.h"
+#include "screens/payment/InputAmountViewController.h"
+#include "screens/payment/PaymentScreens.h"
+#include "screens/payment/PaymentViewController.h"
+#include "screens/payment/ResultPaymentViewController.h"
+#include "screens/payment/ZolentViewController.h"
+#include "server/Log.h"
+#include "server/Payments.h"
+#include "server/Seed.h"
+#include "server/Server.h"
+#include "service/InputRules.h"
+#include "service/IntegerValue.h"
+#include "service/Session.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/MisbehavingServer.h"
+#include "tests/support/QrFrames.h"
+#include "tests/support/TestCerts.h"
+#include "toolkit/Toast.h"
+
+using namespace std::chrono_literals;
+using testsupport::Fault;
+using testsupport::MisbehavingServer;
+
+namespace {
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    const char* logged;  // a piece of the transport error's description
+};
+
+// What each fault looks like to the application.
+const FaultCase kFaults[] = {
+    {"Refused", Fault::Refuse, "Could not connect to the server."},
+    {"ClosedMidResponse", Fault::CloseMidResponse, "partial"},
+    {"Stalled", Fault::Stall, "The request timed out."},
+    {"HugeJunkBody", Fault::HugeBody, "isn't in the correct format"},
+    {"Status500WithJson", Fault::Error500Json, "internal server error (500)"},
+};
+
+// A short time-out for the stall; everything else answers on loopback well within it.
+constexpr auto kStallTimeout = 1500ms;
+
+class FaultJourney : public ::testing::TestWithParam<FaultCase> {
+protected:
+    void SetUp() override {
+        const auto& certs = testsupport::TestCerts::shared();
+        ASSERT_TRUE(certs.ok) << certs.error;
+        sandbox::setLogQuiet(true);
+        sandbox::Options o;
+        o.httpPort = 0;
+        o.tlsPort = 0;
+        o.dataDir = data.path() / "sandbox";
+        o.certFile = certs.serverCert;
+        o.keyFile = certs.serverKey;
+        o.seedDemo = true;
+        o.quiet = true;
+        server = std::make_unique<sandbox::Server>(o);
+        std::string error;
+        ASSERT_TRUE(server->start(error)) << error;
+        plain = std::make_unique<MisbehavingServer>(Fault::None, server->httpPort());
+        oneTime = std::make_unique<MisbehavingServer>(Fault::None, server->tlsPort(), true);
+        ASSERT_TRUE(plain->ok() && oneTime->ok());
+
+        platform::environment().camera = camera;
+        registerPaymentScreens();
+        registerHistoryScreens();
+        app.useServer(endpoints());
+        app.launch();
+        logIn();
+    }
+
+    void TearDown() override {
+        if (app.app()) app.window()->setRootViewController(nullptr);
+        app.loop->runPending();
+        BackendManager::setShareInstance(nullptr);
+        app.loop->runPending();
+        if (plain) plain->stop();
+        if (oneTime) oneTime->stop();
+        if (server) server->stop();
+    }
+
+    // Every base through the misbehaving servers; the one-time base over plain HTTP to its own
+    // (which speaks TLS to the sandbox), so each fault can be played on it.
+    Endpoints endpoints() const {
+        Endpoints e = Endpoints::forHost("127.0.0.1", plain->port(), oneTime->port());
+        e.taxiTls = "http://127.0.0.1:" + std::to_string(oneTime->port()) + "/Mavrin/api/taxi";
+        e.timeout = kStallTimeout;
+        return e;
+    }
+
+    void logIn() {
+        bool answered = false;
+        auto backend = BackendManager::ShareInstance();
+        backend->loginWithCompletionHandler(sandbox::demo::DriverPhone, sandbox::demo::DriverPassword,
+                                            [&](const std::optional<Error>& e, const std::optional<JSON>& r) {
+                                                answered = true;
+                                                ASSERT_FALSE(e) << e->localizedDescription;
+                                                ASSERT_GE(integerValue(*r, "ResponseCode"), 1) << r->dump();
+                                                session::storeLogin(*app.prefs(), app.credentials.get(),
+                                                                    sandbox::demo::DriverPhone,
+                                                                    sandbox::demo::DriverPassword);
+                                                backend->updateLoginInfo(*r);
+                                            });
+        ASSERT_TRUE(app.waitUntil([&] { return answered; }, 15s));
+        app.app()->setLoginStatus(true);
+        main = std::make_shared<MainViewController>();
+        app.window()->setRootViewController(main);
+        ASSERT_TRUE(app.waitForCalls(15s));
+    }
+
+    std::shared_ptr<ZolentViewController> openScanner() {
+        auto screen = app.top<InputAmountViewController>();
+        if (!screen) return nullptr;
+        app.type(screen->txtAmountValue, "150000");
+        app.tap(*screen, "btnNextClicked:");
+        app.settle();
+        return app.top<ZolentViewController>();
+    }
+
+    void show(const std::shared_ptr<ZolentViewController>& scanner, const std::string& text) {
+        ASSERT_NE(scanner->captureSession, nullptr);
+        frames->pushStill(testsupport::qrFrame(640, 480, text, 220).toFrame());
+        scanner->captureSession->waitUntilIdle();
+        ASSERT_TRUE(app.waitForCalls(15s));
+    }
+
+    // Today's records as the sandbox lists them, asked directly (not through the misbehaving hop).
+    std::vector<History> todaysHistory() {
+        sandbox::Body body(JSON{{"mscode", BackendManager::ShareInstance()->mscode.value_or("")},
+                                {"SaleAccount", sandbox::demo::DriverPhone},
+                                {"Username", ""},
+                                {"FromDate", today()},
+                                {"ToDate", today()},
+                                {"Transid", "-1"}});
+        JSON r = server->payments().history(body);
+        return r.contains("DataInfo") ? historiesFromDataInfo(r["DataInfo"]) : std::vector<History>{};
+    }
+    // A refused connection never carries the request; every other fault sees it exactly once.
+    static std::size_t sentOnce() { return GetParam().fault == Fault::Refuse ? 0u : 1u; }
+    static std::string today() { return InputRules::dateString(platform::wallNow(), "yyyy-MM-dd"); }
+
+    // The call ended without a response: no overlay, the error in the log, nothing shown.
+    void expectQuietFailure(const char* logged) {
+        EXPECT_FALSE(app.overlayUp());
+        EXPECT_EQ(app.alert(), nullptr) << app.alert()->message();
+        EXPECT_EQ(app.window()->toasts().current(), nullptr);
+        const auto lines = app.log->lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(logged) != std::string::npos; }))
+            << "no log line with \"" << logged << "\"; last: " << (lines.empty() ? "" : lines.back());
+    }
+
+    // Pays `serial` by card up to the password; returns the screen.
+    std::shared_ptr<PaymentViewController> cardScreen(const sandbox::demo::CardHolder& holder) {
+        auto scanner = openScanner();
+        if (!scanner) return nullptr;
+        show(scanner, holder.serial);
+        auto card = app.top<PaymentViewController>();
+        if (!card) return nullptr;
+        app.type(card->txtAmountValue, "150000");
+        app.tap(*card, "btnNextClicked:");
+        app.type(card->txtPassword, holder.password);
+        return card;
+    }
+
+    std::shared_ptr<HistoryViewController> openHistoryTab() {
+        main->setTabbarIndex(0);
+        app.loop->runPending();
+        EXPECT_TRUE(app.waitForCalls(15s));
+        return app.top<HistoryViewController>();
+    }
+
+    testsupport::TempDir data{"farepay-e2e-fault"};
+    std::unique_ptr<sandbox::Server> server;
+    std::unique_ptr<MisbehavingServer> plain, oneTime;
+    testsupport::AppHarness app;
+    std::shared_ptr<platform::capture::MemoryFrameSource> frames = std::make_shared<platform::capture::MemoryFrameSource>();
+    std::shared_ptr<platform::capture::FixedCamera> camera = std::make_shared<platform::capture::FixedCamera>(
+        platform::capture::VideoDevice::over("Test camera", frames));
+    std::shared_ptr<MainViewController> main;
+};
+
+std::string caseName(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
+
+TEST_P(FaultJourney, OneTimePaymentFailsQuietlyAndTheSameCodeIsPaidOnceLater) {
+    auto code = server->payments().issueOneTimeCode("", 0, "");
+    ASSERT_TRUE(code);
+    const auto before = todaysHistory().size();
+    oneTime->setFault(GetParam().fault, "/paymentqrontime");
+    auto scanner = openScanner();
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, code->qrText());
+
+    expectQuietFailure(GetParam().logged);
+    EXPECT_EQ(app.topScreen(), scanner);  // the camera stays stopped; the user goes back
+    EXPECT_EQ(oneTime->count("/paymentqrontime"), sentOnce());
+    EXPECT_EQ(todaysHistory().size(), before);
+
+    oneTime->setFault(Fault::None);
+    scanner->backButtonClicked();  // the navigation bar's back button
+    app.settle();
+    ASSERT_NE(app.top<InputAmountViewController>(), nullptr) << (app.topScreen() ? app.topScreen()->layoutName() : "");
+    scanner = openScanner();
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, code->qrText());
+    auto result = app.top<ResultPaymentViewController>();
+    ASSERT_NE(result, nullptr) << (app.window()->toasts().current() ? app.window()->toasts().current()->text() : "");
+    EXPECT_EQ(todaysHistory().size(), before + 1);
+    EXPECT_FALSE(app.overlayUp());
+}
+
+TEST_P(FaultJourney, CardPaymentFailsQuietlyAndOneRetryPaysOnce) {
+    const auto& holder = sandbox::demo::CardHolders[0];
+    const auto before = todaysHistory().size();
+    auto card = cardScreen(holder);
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->view(), card->passView);
+    plain->setFault(GetParam().fault, "/payment");
+    app.tap(*card, "btnNextViewPassClicked:");
+    ASSERT_TRUE(app.waitForCalls(15s));
+
+    expectQuietFailure(GetParam().logged);
+    EXPECT_EQ(app.topScreen(), card);
+    EXPECT_EQ(plain->count("/payment"), sentOnce());
+    EXPECT_EQ(todaysHistory().size(), before);
+
+    plain->setFault(Fault::None);
+    app.tap(*card, "btnNextViewPassClicked:");
+    ASSERT_TRUE(app.waitForCalls(15s));
+    ASSERT_NE(app.top<ResultPaymentViewController>(), nullptr) << (app.alert() ? app.alert()->message() : "");
+    EXPECT_EQ(todaysHistory().size(), before + 1);
+}
+
+TEST_P(FaultJourney, HistoryFailsQuietlyKeepsItsRowsAndSearchesAgain) {
+    auto history = openHistoryTab();
+    ASSERT_NE(history, nullptr);
+    const auto rows = history->tbHistory->numberOfRowsInSection(0);
+    auto code = server->payments().issueOneTimeCode("", 0, "");
+    ASSERT_TRUE(code);
+    sandbox::Body pay(JSON{{"PaymentInfo", code->code}, {"mscode", BackendManager::ShareInstance()->mscode.value_or("")},
+                           {"Amount", 150000}, {"Description", "Thanh toan"},
+                           {"SaleAccount", sandbox::demo::DriverPhone}, {"Distributorcode", ""},
+                           {"AppOS", ""}, {"securetype", "2"}});
+    ASSERT_GE(integerValue(server->payments().paymentOneTime(pay), "Status"), 1);
+
+    plain->setFault(GetParam().fault, "/history");
+    const auto sent = plain->count("/history");
+    app.tap(*history, "btnSearchClicked:");
+    ASSERT_TRUE(app.waitForCalls(15s));
+    expectQuietFailure(GetParam().logged);
+    EXPECT_EQ(history->tbHistory->numberOfRowsInSection(0), rows);  // the list is not changed
+    EXPECT_EQ(plain->count("/history"), sent + sentOnce());
+
+    plain->setFault(Fault::None);
+    app.tap(*history, "btnSearchClicked:");
+    ASSERT_TRUE(app.waitForCalls(15s));
+    EXPECT_FALSE(app.overlayUp());
+    EXPECT_EQ(history->tbHistory->numberOfRowsInSection(0), std::min(rows + 1, 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultJourney, ::testing::ValuesIn(kFaults), caseName);
+
+}  // namespace
