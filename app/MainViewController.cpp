@@ -42,20 +42,22 @@ void MainViewController::SetTabBar() {
         tabBarController->removeFromParentViewController();
     }
     tabBarController = std::make_shared<ui::TabBarController>();
-    auto& container = tabBarController->view();
-    const auto size = view()->frame().size;
-    container->setFrame(ui::makeRect(0, 0, size.width, size.height));
-    view()->addSubview(container);
-    addChildViewController(tabBarController);
-
     auto& bar = tabBarController->tabBar();
     bar->setItemPositioning(ui::TabBarItemPositioning::Centered);
     bar->setItemWidth(70);
     bar->setBarTintColor(ui::Color::fromRGB255(185, 195, 194));
     bar->setTintColor(ui::Color::fromRGB255(33, 33, 33));
-
+    // Tabs and selection are settled before the container joins a main view that may be on
+    // screen: otherwise the first tab would come into view for a moment (and its screen start
+    // its work) before the payment tab takes its place.
     tabBarController->setViewControllers(std::move(tabs));
     tabBarController->setSelectedIndex(kPaymentTab);
+
+    auto& container = tabBarController->view();
+    const auto size = view()->frame().size;
+    container->setFrame(ui::makeRect(0, 0, size.width, size.height));
+    view()->addSubview(container);
+    addChildViewController(tabBarController);
 }
 
 void MainViewController::setTabbarIndex(std::int32_t index) {

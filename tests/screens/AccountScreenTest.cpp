@@ -70,6 +70,17 @@ TEST_F(AccountScreen, TabSetAsksOnceBeforeTheTabIsShownAndAgainWhenSelected) {
     EXPECT_EQ(count(kGetAccount), 2u);
 }
 
+TEST_F(AccountScreen, EveryAppearanceOfTheAccountTabAsksOnce) {
+    // Tab selected in turn, and the account requests made so far (one came with the tab set).
+    const std::pair<int, std::size_t> steps[] = {{2, 2}, {1, 2}, {2, 3}, {0, 3}, {2, 4}, {2, 4}, {1, 4}};
+    for (auto [tab, asked] : steps) {
+        main->setTabbarIndex(tab);
+        ASSERT_TRUE(app.waitForCalls());
+        EXPECT_EQ(count(kGetAccount), asked) << "after selecting tab " << tab;
+    }
+    EXPECT_FALSE(app.log->contains("still in flight"));
+}
+
 TEST_F(AccountScreen, ARefusalShowsDescAndKeepsTheLabels) {
     server.reply(kGetAccount, json(R"({"ResponseCode": -1, "Desc": "Phiên đăng nhập hết hạn"})"));
     main->setTabbarIndex(2);

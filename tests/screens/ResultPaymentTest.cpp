@@ -74,7 +74,11 @@ TEST_F(ResultScreen, HistoryRebuildsTheTabsAndShowsTheHistoryTab) {
     EXPECT_EQ(main->tabBarController->selectedIndex(), MainViewController::kHistoryTab);
     EXPECT_NE(app.top<HistoryViewController>(), nullptr);
     EXPECT_EQ(paymentStack()->viewControllers().size(), 1u);
-    EXPECT_GE(requestsTo(kHistoryPath).size(), 1u);
+    // The fresh history screen comes into view once: one list request, none refused.
+    EXPECT_EQ(requestsTo(kHistoryPath).size(), 1u);
+    EXPECT_FALSE(app.log->contains("still in flight"));
+    EXPECT_EQ(requestsTo("/Mavrin/api/driver/getaccount").size(), 1u);  // the new set's early one
+    EXPECT_FALSE(app.overlayUp());
 }
 
 TEST_F(ResultScreen, HistoryOutsideTheTabBarIsLoggedAndHarmless) {
