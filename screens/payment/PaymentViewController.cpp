@@ -27,6 +27,12 @@ PaymentViewController::PaymentViewController() : BaseViewController("PaymentView
 void PaymentViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     confignNavigation("Thanh toán");
+    // The amount was chosen on the amount screen and is the one paid: shown here, not editable,
+    // so a different figure cannot be typed and then charged as the other one.
+    if (txtAmountValue) {
+        txtAmountValue->setText(amoutValue);
+        txtAmountValue->setEnabled(false);
+    }
     platform::log("%@", {scanned_code::masked(mscode)});
     getUserName();
 }

@@ -40,7 +40,11 @@ TEST_F(CardPayment, LookupPasswordLoginAndPaymentLeadToTheResult) {
     EXPECT_EQ(screen->view(), screen->baseView);
     EXPECT_TRUE(screen->btnRetryLookup->isHidden());
 
-    app.type(screen->txtAmountValue, "150000");
+    // The amount chosen on the amount screen is shown and is what is paid; it cannot be changed here.
+    EXPECT_EQ(screen->txtAmountValue->text(), "150.000");
+    EXPECT_FALSE(screen->txtAmountValue->isEnabled());
+    EXPECT_FALSE(screen->txtAmountValue->type("9"));
+    EXPECT_FALSE(screen->txtAmountValue->deleteBackward());
     EXPECT_EQ(screen->txtAmountValue->text(), "150.000");
     app.tap(*screen, "btnNextClicked:");
     EXPECT_EQ(screen->view(), screen->passView);
@@ -68,12 +72,20 @@ TEST_F(CardPayment, LookupPasswordLoginAndPaymentLeadToTheResult) {
 
 TEST_F(CardPayment, EmptyFieldsAreRefusedWithTheirMessages) {
     acceptAll();
-    auto screen = openCard();
-    ASSERT_NE(screen, nullptr);
+    // Opened without an amount: the field is empty and the amount page does not let the user on.
+    auto stack = std::static_pointer_cast<ui::NavigationController>(main->tabBarController->viewControllers()[1]);
+    auto screen = std::make_shared<PaymentViewController>();
+    screen->mscode = "123456789";
+    stack->pushViewController(screen, false);
+    ASSERT_TRUE(app.waitForCalls());
+    EXPECT_EQ(screen->txtAmountValue->text(), "");
     app.tap(*screen, "btnNextClicked:");
     EXPECT_EQ(alertMessage(), "Vui lòng nhập số tiền");
     EXPECT_EQ(screen->view(), screen->baseView);
-    app.type(screen->txtAmountValue, "1");
+    stack->popViewControllerAnimated(false);
+
+    screen = openCard();
+    ASSERT_NE(screen, nullptr);
     app.tap(*screen, "btnNextClicked:");
     app.tap(*screen, "btnNextViewPassClicked:");
     EXPECT_EQ(alertMessage(), "Vui lòng nhập password");
@@ -90,7 +102,6 @@ TEST_F(CardPayment, AFailedLookupKeepsTheUserOnTheAmountPageWithARetry) {
     EXPECT_EQ(screen->lbLookupMessage->text(), "Thẻ không tồn tại");
 
     // Without an account name nobody is logged in.
-    app.type(screen->txtAmountValue, "150000");
     app.tap(*screen, "btnNextClicked:");
     EXPECT_EQ(alertMessage(), "Thẻ không tồn tại");
     EXPECT_EQ(screen->view(), screen->baseView);
@@ -111,7 +122,6 @@ TEST_F(CardPayment, ARefusedPaymentKeepsThePasswordPage) {
     http.reply(kPaymentPath, json({{"Status", 0}, {"Description", "Số dư không đủ"}}));
     auto screen = openCard();
     ASSERT_NE(screen, nullptr);
-    app.type(screen->txtAmountValue, "150000");
     app.tap(*screen, "btnNextClicked:");
     app.type(screen->txtPassword, "246810");
     app.tap(*screen, "btnNextViewPassClicked:");

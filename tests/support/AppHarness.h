@@ -113,6 +113,7 @@ public:
     }
     // A person typing into a field (the field's text is replaced: select all, then type).
     bool type(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
+        if (!field->isEnabled()) return false;  // nothing to select in a field that takes no edits
         field->setText("");
         const bool all = field->type(text);
         loop->runPending();
