@@ -145,10 +145,14 @@ void BackendManager::request(Base base, bool post, const std::string& path, cons
     } else if (auto query = HttpTransport::queryString(data); !query.empty()) {
         url += (url.find('?') == std::string::npos ? "?" : "&") + query;
     }
+    // A payment must never be repeated behind the user's back: its answer may be lost after the
+    // server has charged.
+    const bool charge = (base == Base::Taxi && path == "/payment") || (base == Base::TaxiTls && path == "/paymentqrontime");
     transport_->send(post ? HttpTransport::Method::Post : HttpTransport::Method::Get, url, std::move(body),
                      [handler = std::move(handler)](HttpResult result) {
                          if (handler) handler(result.error, result.response);
-                     });
+                     },
+                     post && charge);
 }
 
 void BackendManager::requestPostWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {

@@ -209,6 +209,7 @@ struct HttpTransport::Engine {
         std::shared_ptr<const HeaderList> headers;
         Completion completion;
         std::shared_ptr<platform::MainQueue> queue;
+        bool atMostOnce = false;
     };
     // An easy handle with the settings every request shares, set once when it is made; a
     // request only adds its address, headers and body.
@@ -377,6 +378,7 @@ struct HttpTransport::Engine {
         const Request& r = *h->request;
         curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, r.headers ? r.headers->list : nullptr);
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, r.atMostOnce ? 1L : 0L);
         if (r.method == Method::Post) {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
@@ -468,8 +470,10 @@ std::optional<std::string> HttpTransport::valueForHTTPHeaderField(const std::str
     return it->second;
 }
 
-void HttpTransport::send(Method method, const std::string& url, std::string body, Completion completion) {
+void HttpTransport::send(Method method, const std::string& url, std::string body, Completion completion,
+                         bool atMostOnce) {
     auto request = std::make_unique<Engine::Request>();
+    request->atMostOnce = atMostOnce;
     request->method = method;
     request->url = url;
     request->body = std::move(body);

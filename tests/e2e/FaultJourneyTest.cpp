@@ -102,6 +102,18 @@ protected:
         return e;
     }
 
+    // Another endpoints value for the logged-in app (a new client, the session carried over).
+    void repoint(const Endpoints& e) {
+        auto old = BackendManager::ShareInstance();
+        app.useServer(e);
+        auto now = BackendManager::ShareInstance();
+        now->accountID = old->accountID;
+        now->passwordKey = old->passwordKey;
+        now->sessionKey = old->sessionKey;
+        now->account = old->account;
+        now->mscode = old->mscode;
+    }
+
     void logIn() {
         bool answered = false;
         auto backend = BackendManager::ShareInstance();
@@ -273,5 +285,131 @@ TEST_P(FaultJourney, HistoryFailsQuietlyKeepsItsRowsAndSearchesAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultJourney, ::testing::ValuesIn(kFaults), caseName);
+
+// The one-time base proper (https) where the handshake cannot succeed: a plain-text server, or
+// a TLS server whose certificate no anchor of the app vouches for. Then the real TLS base.
+class TlsFaultJourney : public FaultJourney {};
+
+TEST_F(TlsFaultJourney, AFailedHandshakeSendsNothingAndTheRealBasePaysTheCodeOnce) {
+    const auto& certs = testsupport::TestCerts::shared();
+    testsupport::TestHttpServer wrongCert(certs.untrustedCert, certs.untrustedKey);
+    ASSERT_TRUE(wrongCert.ok());
+    MisbehavingServer plainText(Fault::GarbageTls);
+    ASSERT_TRUE(plainText.ok());
+    auto code = server->payments().issueOneTimeCode("", 0, "");
+    ASSERT_TRUE(code);
+    const auto before = todaysHistory().size();
+
+    struct Case {
+        const char* name;
+        int port;
+        const char* logged;
+    };
+    for (const Case& c : {Case{"plain-text server", plainText.port(), "SSL error"},
+                          Case{"untrusted certificate", wrongCert.port(), "certificate for this server is invalid"}}) {
+        SCOPED_TRACE(c.name);
+        Endpoints e = endpoints();
+        e.taxiTls = "https://127.0.0.1:" + std::to_string(c.port) + "/Mavrin/api/taxi";
+        e.extraCaFile = certs.caFile;
+        e.tlsHost = "127.0.0.1";
+        repoint(e);
+        app.log->clear();
+        auto scanner = openScanner();
+        ASSERT_NE(scanner, nullptr);
+        show(scanner, code->qrText());
+        expectQuietFailure(c.logged);
+        EXPECT_EQ(app.topScreen(), scanner);
+        scanner->backButtonClicked();
+        app.settle();
+    }
+    EXPECT_GE(plainText.tlsAttempts(), 1u);  // the client did try
+    EXPECT_TRUE(plainText.requests().empty());
+    EXPECT_TRUE(wrongCert.requests().empty());  // no request crossed a bad handshake
+    EXPECT_EQ(todaysHistory().size(), before);
+
+    Endpoints e = endpoints();
+    e.taxiTls = "https://127.0.0.1:" + std::to_string(server->tlsPort()) + "/Mavrin/api/taxi";
+    e.extraCaFile = certs.caFile;
+    e.tlsHost = "127.0.0.1";
+    repoint(e);
+    auto scanner = openScanner();
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, code->qrText());
+    const auto lines = app.log->lines();
+    ASSERT_NE(app.top<ResultPaymentViewController>(), nullptr)
+        << (app.window()->toasts().current() ? app.window()->toasts().current()->text() : "")
+        << (lines.empty() ? "" : lines.back());
+    EXPECT_EQ(todaysHistory().size(), before + 1);
+}
+
+// The sandbox records the payment, the reply never reaches the app. The request is sent once
+// (not again behind the user's back) and the next history request lists the charge once.
+class LostAnswerJourney : public FaultJourney {
+protected:
+    void expectListedOnceInHistory(std::size_t before) {
+        const auto recorded = todaysHistory();
+        ASSERT_EQ(recorded.size(), before + 1);  // the sandbox did charge
+        const std::string transid = recorded.front().transid().value_or("");
+        auto history = openHistoryTab();
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(std::count_if(history->listHistory.begin(), history->listHistory.end(),
+                                [&](const History& h) { return h.transid() == transid; }),
+                  1);
+    }
+};
+
+TEST_F(LostAnswerJourney, OneTimePaymentIsSentOnceAndShowsInHistoryOnce) {
+    auto warm = server->payments().issueOneTimeCode("", 0, "");
+    auto code = server->payments().issueOneTimeCode("", 0, "");
+    ASSERT_TRUE(warm && code);
+    // A first payment leaves a kept-alive connection to the one-time base, as in real use.
+    auto scanner = openScanner();
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, warm->qrText());
+    ASSERT_NE(app.top<ResultPaymentViewController>(), nullptr);
+    app.top<ResultPaymentViewController>()->btnHomeClicked(*scanner->view());
+    app.settle();
+    const auto before = todaysHistory().size();
+    const auto sent = oneTime->count("/paymentqrontime");
+
+    oneTime->setFault(Fault::DropReply, "/paymentqrontime");
+    scanner = openScanner();
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, code->qrText());
+    expectQuietFailure("The network connection was lost.");
+    EXPECT_EQ(oneTime->count("/paymentqrontime"), sent + 1);
+    oneTime->setFault(Fault::None);
+    scanner->backButtonClicked();
+    app.settle();
+    expectListedOnceInHistory(before);
+}
+
+TEST_F(LostAnswerJourney, CardPaymentIsSentOnceAndShowsInHistoryOnce) {
+    const auto& holder = sandbox::demo::CardHolders[0];
+    auto card = cardScreen(holder);
+    ASSERT_NE(card, nullptr);
+    const auto before = todaysHistory().size();
+    plain->setFault(Fault::DropReply, "/payment");
+    app.tap(*card, "btnNextViewPassClicked:");
+    ASSERT_TRUE(app.waitForCalls(15s));
+    expectQuietFailure("The network connection was lost.");
+    EXPECT_EQ(plain->count("/payment"), 1u);
+    plain->setFault(Fault::None);
+    expectListedOnceInHistory(before);
+}
+
+// A colleague's capturing server hung in stop() when it came right after the start.
+TEST(TestServers, StopRightAfterStartReturns) {
+    for (int i = 0; i < 200; ++i) {
+        testsupport::TestHttpServer s;
+        ASSERT_TRUE(s.ok());
+        s.stop();
+    }
+    for (Fault f : {Fault::None, Fault::Refuse}) {
+        MisbehavingServer m(f);
+        ASSERT_TRUE(m.ok());
+        m.stop();
+    }
+}
 
 }  // namespace
