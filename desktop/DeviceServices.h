@@ -3,12 +3,9 @@
 // from the network in the background.
 
 #include <QObject>
-#include <QPointer>
 
 #include "platform/ImageLoader.h"
 #include "platform/UrlOpener.h"
-
-class QNetworkAccessManager;
 
 namespace desktop {
 
@@ -17,17 +14,14 @@ public:
     bool openURL(const std::string& address) override;
 };
 
-// Loads with QNetworkAccessManager (asynchronous: the transfer never blocks the main thread).
-// The callback runs on the main thread, once.
+// Loads with QNetworkAccessManager in the network module, loaded at the first picture
+// (asynchronous: the transfer never blocks the main thread). The callback runs on the main
+// thread, once.
 class NetworkImageLoader : public QObject, public platform::ImageLoader {
     Q_OBJECT
 
 public:
-    NetworkImageLoader();
     void load(const std::string& address, Callback done) override;
-
-private:
-    QNetworkAccessManager* network_ = nullptr;
 };
 
 }  // namespace desktop

@@ -1,57 +1,19 @@
 #include "desktop/QtCamera.h"
 
-#include <QCamera>
-#include <QCameraDevice>
 #include <QFileDialog>
 #include <QImage>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QMessageBox>
 #include <QStandardPaths>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <chrono>
 
+#include "desktop/MediaBackend.h"
 #include "platform/Log.h"
 
 namespace desktop {
 
 using platform::capture::Frame;
 using platform::capture::PixelFormat;
-
-namespace {
-
-// A camera frame for recognition: the luminance plane of planar formats shared as is, other
-// formats converted once.
-Frame toFrame(const QVideoFrame& in) {
-    auto frame = std::make_shared<QVideoFrame>(in);
-    const auto ts = std::chrono::microseconds(in.startTime() > 0 ? in.startTime() : 0);
-    switch (in.pixelFormat()) {
-        case QVideoFrameFormat::Format_NV12:
-        case QVideoFrameFormat::Format_NV21:
-        case QVideoFrameFormat::Format_YUV420P:
-        case QVideoFrameFormat::Format_YV12:
-        case QVideoFrameFormat::Format_Y8:
-            if (frame->map(QVideoFrame::ReadOnly)) {
-                // The mapping lives as long as the frame handed on.
-                std::shared_ptr<const void> owner(frame.get(), [frame](const void*) { frame->unmap(); });
-                return Frame::wrap(PixelFormat::Gray8, frame->width(), frame->height(), frame->bytesPerLine(0),
-                                   frame->bits(0), owner, ts);
-            }
-            break;
-        default:
-            break;
-    }
-    QImage img = in.toImage().convertToFormat(QImage::Format_Grayscale8);
-    if (img.isNull()) return {};
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(img.width()) * static_cast<std::size_t>(img.height()));
-    for (int y = 0; y < img.height(); ++y)
-        std::copy_n(img.constScanLine(y), img.width(), pixels.begin() + static_cast<std::ptrdiff_t>(y) * img.width());
-    return Frame::adopt(PixelFormat::Gray8, img.width(), img.height(), std::move(pixels), ts);
-}
-
-}  // namespace
 
 QtCameraSource::QtCameraSource() = default;
 
@@ -62,20 +24,11 @@ std::optional<platform::capture::CaptureError> QtCameraSource::start(platform::c
         std::lock_guard<std::mutex> lock(mutex_);
         sink_ = &sink;
     }
-    const auto inputs = QMediaDevices::videoInputs();
-    if (!inputs.isEmpty() && !camera_) {
-        camera_ = new QCamera(QMediaDevices::defaultVideoInput(), this);
-        session_ = new QMediaCaptureSession(this);
-        videoSink_ = new QVideoSink(this);
-        session_->setCamera(camera_);
-        session_->setVideoSink(videoSink_);
-        // Frames arrive on the camera's thread; they go straight to the capture session.
-        connect(videoSink_, &QVideoSink::videoFrameChanged, this, &QtCameraSource::frameArrived, Qt::DirectConnection);
-        connect(camera_, &QCamera::errorOccurred, this, [](QCamera::Error, const QString& text) {
-            platform::log("camera: %@", {text.toStdString()});
-        });
-        camera_->start();
-    } else if (inputs.isEmpty()) {
+    MediaBackend* media = mediaBackend();
+    if (media && media->hasCamera() && !camera_) {
+        camera_ = media->startCamera([this](GreyFrame&& f) { frameArrived(std::move(f)); },
+                                     [](const QString& text) { platform::log("camera: %@", {text.toStdString()}); });
+    } else if (!camera_) {
         platform::log("no camera: scan a picture from a file instead");
     }
     if (onRunningChanged) QMetaObject::invokeMethod(this, [this] { onRunningChanged(); }, Qt::QueuedConnection);
@@ -88,12 +41,7 @@ void QtCameraSource::stop() {
         if (!sink_) return;
         sink_ = nullptr;
     }
-    if (camera_) {
-        camera_->stop();
-        delete camera_.data();
-        delete session_.data();
-        delete videoSink_.data();
-    }
+    camera_.reset();
     if (onRunningChanged) QMetaObject::invokeMethod(this, [this] { onRunningChanged(); }, Qt::QueuedConnection);
 }
 
@@ -102,11 +50,12 @@ bool QtCameraSource::isStarted() const {
     return sink_ != nullptr;
 }
 
-void QtCameraSource::frameArrived(const QVideoFrame& frame) {
-    if (!frame.isValid()) return;
+void QtCameraSource::frameArrived(GreyFrame&& g) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!sink_) return;
-    Frame f = toFrame(frame);
+    if (!sink_ || g.width <= 0 || g.height <= 0) return;
+    const auto ts = std::chrono::microseconds(g.micros);
+    Frame f = g.data ? Frame::wrap(PixelFormat::Gray8, g.width, g.height, g.stride, g.data, std::move(g.owner), ts)
+                     : Frame::adopt(PixelFormat::Gray8, g.width, g.height, std::move(g.pixels), ts);
     if (!f.empty()) sink_->offer(std::move(f));
 }
 
@@ -134,8 +83,8 @@ bool QtCameraSource::scanFile(const QString& path) {
 }
 
 QtCamera::QtCamera() : source_(std::make_shared<QtCameraSource>()) {
-    // The cameras are looked up when scanning starts: asking Qt Multimedia now would load its
-    // backend at every start of the application.
+    // The cameras are looked up when scanning starts: loading Qt Multimedia now would slow every
+    // start of the application.
     device_ = platform::capture::VideoDevice::over("Camera", source_);
 }
 

@@ -1,11 +1,10 @@
 #pragma once
-// The desktop's camera: one device that scans from the first Qt Multimedia camera (QCamera →
-// QMediaCaptureSession → QVideoSink, frames handed to the capture session as they come) and,
+// The desktop's camera: one device that scans from the first Qt Multimedia camera (the media
+// module, loaded when scanning first starts; frames handed to the capture session as they come) and,
 // with or without a camera, from pictures the user picks from a file. Without a camera the
 // preview stays empty and picking a file is the way to scan.
 
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -14,15 +13,13 @@
 #include "platform/capture/Camera.h"
 #include "platform/capture/FrameSource.h"
 
-#include <QCamera>
-#include <QMediaCaptureSession>
-#include <QVideoSink>
-
-class QVideoFrame;
 class QImage;
 class QWidget;
 
 namespace desktop {
+
+class LiveCamera;
+struct GreyFrame;
 
 class QtCameraSource : public QObject, public platform::capture::FrameSource {
     Q_OBJECT
@@ -45,13 +42,11 @@ public:
     std::function<void()> onRunningChanged;
 
 private:
-    void frameArrived(const QVideoFrame& frame);
+    void frameArrived(GreyFrame&& frame);
 
     mutable std::mutex mutex_;
     platform::capture::FrameSink* sink_ = nullptr;
-    QPointer<QCamera> camera_;
-    QPointer<QMediaCaptureSession> session_;
-    QPointer<QVideoSink> videoSink_;
+    std::unique_ptr<LiveCamera> camera_;
 };
 
 class QtCamera : public platform::Camera {

@@ -1,13 +1,12 @@
 #include "desktop/QtSoundPlayer.h"
 
 #include <QFile>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QMetaObject>
-#include <QUrl>
 
 #include <cmath>
 #include <cstdint>
+
+#include "desktop/MediaBackend.h"
 
 namespace desktop {
 
@@ -62,6 +61,8 @@ QtSoundPlayer::QtSoundPlayer() {
     if (dir_.isValid() && f.open(QIODevice::WriteOnly)) f.write(synthesiseChime());
 }
 
+QtSoundPlayer::~QtSoundPlayer() = default;
+
 QString QtSoundPlayer::chimeFile() const { return dir_.filePath(QStringLiteral("payment.wav")); }
 
 std::optional<std::string> QtSoundPlayer::play(Kind kind, platform::SystemSoundId id) {
@@ -74,19 +75,17 @@ std::optional<std::string> QtSoundPlayer::play(Kind kind, platform::SystemSoundI
     }
     if (id != kPaymentSound) return "no sound " + std::to_string(id) + " on this device";
     if (!QFile::exists(chimeFile())) return "the confirmation sound could not be written";
-    if (QMediaDevices::audioOutputs().isEmpty()) return "no audio output device";
+    MediaBackend* media = mediaBackend();
+    if (!media) return "no sound without the media module";
+    if (!media->hasAudioOutput()) return "no audio output device";
     QMetaObject::invokeMethod(this, [this] { playChime(); });
     return std::nullopt;
 }
 
 void QtSoundPlayer::playChime() {
     ++chimes_;
-    if (!effect_) {
-        effect_ = new QSoundEffect(this);
-        effect_->setSource(QUrl::fromLocalFile(chimeFile()));
-        effect_->setVolume(0.6f);
-    }
-    effect_->play();
+    if (!chime_) chime_ = mediaBackend()->loadSound(chimeFile(), 0.6f);
+    chime_->play();
 }
 
 }  // namespace desktop

@@ -1,11 +1,10 @@
 #pragma once
 // Sounds on the desktop: the payment confirmation (system sound 1007) is a short two-note chime
 // synthesised into a WAV file at start; the vibration (alert sound 4095) is a visible shake of
-// the window. A machine without an audio output logs that once and stays silent.
+// the window. A machine without an audio output logs that once and stays silent. Qt Multimedia
+// (the media module) is loaded when a sound first plays.
 
 #include <QObject>
-#include <QPointer>
-#include <QSoundEffect>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -15,11 +14,14 @@
 
 namespace desktop {
 
+class SoundClip;
+
 class QtSoundPlayer : public QObject, public platform::SoundPlayer {
     Q_OBJECT
 
 public:
     QtSoundPlayer();
+    ~QtSoundPlayer() override;
     // What a vibration does (the window shakes); runs on the main thread.
     void setVibration(std::function<void()> vibrate) { vibrate_ = std::move(vibrate); }
     // The chime's file (tests read it back).
@@ -34,7 +36,7 @@ private:
     void playChime();
 
     QTemporaryDir dir_;
-    QPointer<QSoundEffect> effect_;
+    std::unique_ptr<SoundClip> chime_;
     std::function<void()> vibrate_;
     int chimes_ = 0;
     int vibrations_ = 0;

@@ -1,0 +1,31 @@
+#include "desktop/ModuleLoader.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include "platform/Log.h"
+
+namespace desktop {
+
+ModuleEntry moduleEntry(const std::string& fileName, const char* builtPath, const char* symbol) {
+    const QString name = QString::fromStdString(fileName);
+    const QStringList candidates = {QCoreApplication::applicationDirPath() + QLatin1Char('/') + name,
+                                    QString::fromUtf8(builtPath)};
+    QString errors;
+    for (const QString& path : candidates) {
+        if (!QFileInfo::exists(path)) continue;
+        // Never unloaded: objects and callbacks of the module live until the process ends.
+        auto* library = new QLibrary(path);
+        if (library->load()) {
+            if (QFunctionPointer entry = library->resolve(symbol)) return entry;
+        }
+        errors += library->errorString() + QLatin1Char(' ');
+        delete library;
+    }
+    platform::log("module %@ cannot be loaded: %@", {fileName, errors.isEmpty() ? std::string("not found")
+                                                                               : errors.trimmed().toStdString()});
+    return nullptr;
+}
+
+}  // namespace desktop
