@@ -4,6 +4,8 @@
 
 #include "platform/Environment.h"
 #include "toolkit/AlertView.h"
+#include "toolkit/NavigationController.h"
+#include "toolkit/TabBarController.h"
 #include "toolkit/Toast.h"
 #include "toolkit/ViewController.h"
 
@@ -59,10 +61,54 @@ void Window::setRootViewController(std::shared_ptr<ViewController> root) {
     changed(Property::RootViewController);
 }
 
+namespace {
+
+// One step down what is shown: a presentation covers its presenter; a container shows its
+// selected tab or top screen; a screen embedding others shows the last one whose view it holds.
+std::shared_ptr<ViewController> shownInside(ViewController& c, bool& presented) {
+    presented = false;
+    if (auto p = c.presentedViewController()) {
+        presented = true;
+        return p;
+    }
+    if (auto* nav = dynamic_cast<const NavigationController*>(&c)) return nav->topViewController();
+    if (auto* tabs = dynamic_cast<const TabBarController*>(&c)) return tabs->selectedViewController();
+    if (!c.isViewLoaded()) return nullptr;
+    auto& children = c.childViewControllers();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto& child = *it;
+        if (child->isViewLoaded() && child->view()->isDescendantOf(*c.view()))
+            return child;
+    }
+    return nullptr;
+}
+
+// Walks down from `root`; `lastPresented` is the last presentation passed on the way.
+std::shared_ptr<ViewController> walkShown(const std::shared_ptr<ViewController>& root,
+                                          std::shared_ptr<ViewController>& lastPresented) {
+    auto c = root;
+    // Bounded: a cycle in a malformed tree must not hang the caller.
+    for (int depth = 0; c && depth < 64; ++depth) {
+        bool presented = false;
+        auto next = shownInside(*c, presented);
+        if (!next) break;
+        if (presented) lastPresented = next;
+        c = std::move(next);
+    }
+    return c;
+}
+
+}  // namespace
+
 std::shared_ptr<ViewController> Window::topmostViewController() const {
-    auto top = root_;
-    while (top && top->presentedViewController()) top = top->presentedViewController();
-    return top;
+    std::shared_ptr<ViewController> lastPresented;
+    walkShown(root_, lastPresented);
+    return lastPresented ? lastPresented : root_;
+}
+
+std::shared_ptr<ViewController> Window::visibleViewController() const {
+    std::shared_ptr<ViewController> lastPresented;
+    return walkShown(root_, lastPresented);
 }
 
 void Window::addPresentationLayer(const std::shared_ptr<View>& layer) {

@@ -33,8 +33,12 @@ public:
     // Replaces the root: the old one disappears and is dropped with its view; the new one's view
     // fills the window and appears when the window is visible.
     void setRootViewController(std::shared_ptr<ViewController> root);
-    // The controller on top: the last presented one, or the root.
+    // The controller on top of the window: the last one presented anywhere along what is shown
+    // (from the root, or from a screen inside its tab and navigation containers), else the root.
     std::shared_ptr<ViewController> topmostViewController() const;
+    // The screen a person sees on top: from the root through presented controllers, the selected
+    // tab, the top of each navigation stack and embedded children, down to a plain screen.
+    std::shared_ptr<ViewController> visibleViewController() const;
 
     // Alerts. The front of the queue is on screen.
     void enqueueAlert(const std::shared_ptr<AlertView>& alert);
