@@ -1,0 +1,348 @@
+// Every step a rider and a card holder take, headless against the sandbox, then a search of all
+// that the application and the sandbox left behind for a secret: the app's log lines, the
+// sandbox's console, every value of the settings database and the raw bytes of every file under
+// the app's data folder (the database with its -wal and -shm among them). The outbox is the
+// sandbox's intended channel for codes: only its own console listing is left out.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "app/MainViewController.h"
+#include "platform/capture/Camera.h"
+#include "platform/capture/MemoryFrameSource.h"
+#include "screens/account/AccountViewController.h"
+#include "screens/account/ChangePassViewController.h"
+#include "screens/account/ForgotPassViewController.h"
+#include "screens/account/LoginViewController.h"
+#include "screens/account/RegisterViewController.h"
+#include "screens/history/HistoryScreens.h"
+#include "screens/history/HistoryViewController.h"
+#include "screens/payment/InputAmountViewController.h"
+#include "screens/payment/PaymentScreens.h"
+#include "screens/payment/PaymentViewController.h"
+#include "screens/payment/ResultPaymentViewController.h"
+#include "screens/payment/ZolentViewController.h"
+#include "server/Accounts.h"
+#include "server/Log.h"
+#include "server/Outbox.h"
+#include "server/Payments.h"
+#include "server/Seed.h"
+#include "server/Server.h"
+#include "service/Session.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/QrFrames.h"
+#include "tests/support/TestCerts.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Every value of every table of an SQLite file, as text (blobs as their bytes).
+std::vector<std::string> databaseValues(const std::filesystem::path& file) {
+    std::vector<std::string> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    std::vector<std::string> tables;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    for (const auto& t : tables) {
+        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + t + "\"").c_str(), -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, c));
+                out.push_back(t + "." + sqlite3_column_name(s, c) + "=" +
+                              (bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(s, c))) : ""));
+            }
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
+    const auto& certs = testsupport::TestCerts::shared();
+    ASSERT_TRUE(certs.ok) << certs.error;
+    testsupport::TempDir data{"farepay-e2e-secret"};
+    testing::internal::CaptureStdout();  // the sandbox's console
+    sandbox::setLogQuiet(false);
+    sandbox::Options o;
+    o.httpPort = 0;
+    o.tlsPort = 0;
+    o.dataDir = data.path() / "sandbox";
+    o.certFile = certs.serverCert;
+    o.keyFile = certs.serverKey;
+    o.seedDemo = true;
+    o.quiet = false;
+    o.printOutbox = true;
+    auto server = std::make_unique<sandbox::Server>(o);
+    std::string error;
+    ASSERT_TRUE(server->start(error)) << error;
+
+    const std::string phone = "0971234567", first = "Secret123", recovered = "Recover456", changed = "Changed789";
+    const auto& holder = sandbox::demo::CardHolders[0];
+    const std::vector<std::string> passwords = {first, recovered, changed, holder.password};
+    std::vector<std::string> secrets;  // the values; their digests and cipher texts are added below
+    std::vector<std::string> codes;    // activation, OTPs, card serial, one-time code, token, session keys
+    std::vector<std::string> logLines;
+    std::vector<std::string> settingsValues;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    std::vector<std::string> ciphers;
+    {
+        testsupport::AppHarness app;
+        auto frames = std::make_shared<platform::capture::MemoryFrameSource>();
+        platform::environment().camera = std::make_shared<platform::capture::FixedCamera>(
+            platform::capture::VideoDevice::over("Test camera", frames));
+        registerPaymentScreens();
+        registerHistoryScreens();
+        Endpoints endpoints = Endpoints::forHost("127.0.0.1", server->httpPort(), server->tlsPort());
+        endpoints.extraCaFile = certs.caFile;
+        endpoints.tlsHost = "127.0.0.1";
+        app.useServer(endpoints);
+        app.launch();
+        ASSERT_TRUE(app.waitForVersionCheck());
+        auto okAlert = [&] {
+            if (auto a = app.alert()) a->tapButton(0);
+            app.settle();
+        };
+        auto sessionKeys = [&] {
+            auto b = BackendManager::ShareInstance();
+            for (const auto& v : {b->sessionKey, b->passwordKey})
+                if (v && !v->empty()) codes.push_back(*v);
+        };
+
+        // Register and activate.
+        auto login = app.top<LoginViewController>();
+        ASSERT_TRUE(login);
+        app.tap(*login, "btnRegisterClicked:");
+        app.settle();
+        auto wizard = app.top<RegisterViewController>();
+        ASSERT_TRUE(wizard);
+        auto step = [&](const std::shared_ptr<ui::TextField>& field, const std::string& text, const char* action) {
+            app.type(field, text);
+            ASSERT_TRUE(app.tap(*wizard, action));
+            ASSERT_TRUE(app.waitForCalls());
+            ASSERT_EQ(app.alert(), nullptr) << action << ": " << app.alert()->message();
+        };
+        step(wizard->txtPhoneNumber, phone, "btnNextViewStartClicked:");
+        app.type(wizard->txtFirstName, "Nguyễn Thị");
+        step(wizard->txtLastName, "Lan", "btnNextViewNameClicked:");
+        step(wizard->txtPassword, first, "btnNextViewPasswordClicked:");
+        step(wizard->txtEmail, "lan@example.com", "btnNextViewEmailClicked:");
+        step(wizard->txtPassport, "012345678901", "btnNextViewPassportClicked:");
+        auto activation = server->outbox().forPhone(phone, 1);
+        ASSERT_EQ(activation.size(), 1u);
+        codes.push_back(activation[0].code);
+        step(wizard->txtODP, activation[0].code, "btnActiveClicked:");
+        app.tap(*wizard, "btnBackLoginClicked:");
+        app.settle();
+
+        // Log in with remember-login on.
+        auto logInAs = [&](const std::string& password) {
+            auto screen = app.top<LoginViewController>();
+            ASSERT_TRUE(screen);
+            if (!screen->btnRemeberLogin->isSelected()) app.tap(*screen, "btnRememberLoginClicked:");
+            ASSERT_TRUE(app.prefs()->boolForKey(session::key::IsRememberLogin));
+            app.type(screen->txtPhoneNumber, phone);
+            app.type(screen->txtPassword, password);
+            app.tap(*screen, "btnLoginClicked:");
+            ASSERT_TRUE(app.waitForCalls());
+            ASSERT_TRUE(std::dynamic_pointer_cast<MainViewController>(app.root())) << screen->lbErrorMessager->text();
+            sessionKeys();
+        };
+        logInAs(first);
+        if (HasFatalFailure()) return;
+        auto main = std::dynamic_pointer_cast<MainViewController>(app.root());
+
+        // A one-time payment, then a card-serial payment.
+        auto openScanner = [&] {
+            auto amount = app.top<InputAmountViewController>();
+            EXPECT_TRUE(amount);
+            app.type(amount->txtAmountValue, "150000");
+            app.tap(*amount, "btnNextClicked:");
+            app.settle();
+            return app.top<ZolentViewController>();
+        };
+        auto scan = [&](const std::shared_ptr<ZolentViewController>& scanner, const std::string& text) {
+            frames->pushStill(testsupport::qrFrame(640, 480, text, 220).toFrame());
+            scanner->captureSession->waitUntilIdle();
+            ASSERT_TRUE(app.waitForCalls(15s));
+        };
+        auto code = server->payments().issueOneTimeCode(holder.accountName, 0, "");
+        ASSERT_TRUE(code);
+        codes.push_back(code->code);
+        auto scanner = openScanner();
+        ASSERT_TRUE(scanner);
+        scan(scanner, code->qrText());
+        auto result = app.top<ResultPaymentViewController>();
+        ASSERT_TRUE(result);
+        result->btnHomeClicked(*result->view());
+        app.settle();
+
+        codes.push_back(holder.serial);
+        scanner = openScanner();
+        ASSERT_TRUE(scanner);
+        scan(scanner, holder.serial);
+        auto card = app.top<PaymentViewController>();
+        ASSERT_TRUE(card);
+        app.type(card->txtAmountValue, "150000");
+        app.tap(*card, "btnNextClicked:");
+        app.type(card->txtPassword, holder.password);
+        app.tap(*card, "btnNextViewPassClicked:");
+        ASSERT_TRUE(app.waitForCalls(15s));
+        ASSERT_TRUE(app.top<ResultPaymentViewController>()) << (app.alert() ? app.alert()->message() : "");
+        ASSERT_FALSE(card->token.empty());
+        codes.push_back(card->token);
+
+        // History, then log out from the account tab.
+        app.top<ResultPaymentViewController>()->btnHistoryClicked(*card->view());
+        ASSERT_TRUE(app.waitForCalls(15s));
+        auto history = app.top<HistoryViewController>();
+        ASSERT_TRUE(history);
+        EXPECT_EQ(history->listHistory.size(), 2u);
+        main = std::dynamic_pointer_cast<MainViewController>(app.root());
+        auto logOut = [&] {
+            main->setTabbarIndex(2);
+            ASSERT_TRUE(app.waitForCalls());
+            auto account = app.top<AccountViewController>();
+            ASSERT_TRUE(account);
+            app.tap(*account, "btnLogoutClicked:");
+            app.settle();
+            ASSERT_TRUE(app.top<LoginViewController>());
+        };
+        logOut();
+
+        // Recovery from the login screen, with the code the sandbox texts.
+        login = app.top<LoginViewController>();
+        ASSERT_TRUE(login);
+        app.tap(*login, "btnForgotPasswordClicked:");
+        app.settle();
+        auto forgot = app.top<ForgotPassViewController>();
+        ASSERT_TRUE(forgot);
+        app.type(forgot->txtPhoneNumber, phone);
+        app.tap(*forgot, "btnNextClicked:");
+        ASSERT_TRUE(app.waitForCalls());
+        auto otp = server->accounts().issueOtp(phone);
+        ASSERT_TRUE(otp);
+        codes.push_back(*otp);
+        app.type(forgot->txtODPCode, *otp);
+        app.type(forgot->txtNewPass, recovered);
+        app.type(forgot->txtRetypeNewPass, recovered);
+        app.tap(*forgot, "btnGetNewPassClicked:");
+        ASSERT_TRUE(app.waitForCalls());
+        okAlert();
+        if (app.top<ForgotPassViewController>()) forgot->backButtonClicked();
+        app.settle();
+
+        // Log in with the recovered password, change it, log out.
+        logInAs(recovered);
+        if (HasFatalFailure()) return;
+        main = std::dynamic_pointer_cast<MainViewController>(app.root());
+        main->setTabbarIndex(2);
+        ASSERT_TRUE(app.waitForCalls());
+        auto account = app.top<AccountViewController>();
+        ASSERT_TRUE(account);
+        app.tap(*account, "btnChangePassClicked:");
+        app.settle();
+        auto change = app.top<ChangePassViewController>();
+        ASSERT_TRUE(change);
+        otp = server->accounts().issueOtp(phone);
+        ASSERT_TRUE(otp);
+        codes.push_back(*otp);
+        app.type(change->txtOldPass, recovered);
+        app.type(change->txtNewPass, changed);
+        app.type(change->txtNewRetypePass, changed);
+        app.type(change->txtOTP, *otp);
+        app.tap(*change, "btnChangePassClicked:");
+        ASSERT_TRUE(app.waitForCalls());
+        okAlert();
+        change->backButtonClicked();
+        app.settle();
+        logOut();
+
+        // What the server would see as each password's cipher text.
+        auto& encryption = BackendManager::ShareInstance()->encryption();
+        for (const auto& p : passwords)
+            ciphers.push_back(encryption.doCipher(p, 0));
+
+        logLines = app.log->lines();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(app.dataDirectory())) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            files.emplace_back(entry.path().filename().string(),
+                               std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+            if (entry.path().extension() == ".sqlite" || entry.path().extension() == ".db")
+                for (auto& v : databaseValues(entry.path())) settingsValues.push_back(std::move(v));
+        }
+        EXPECT_FALSE(settingsValues.empty());  // the settings database was found and read
+    }
+    server->stop();
+    server.reset();
+    sandbox::setLogQuiet(true);
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    std::vector<std::string> consoleLines;
+    std::size_t outboxLines = 0;
+    for (std::size_t pos = 0; pos < console.size();) {
+        auto end = console.find('\n', pos);
+        if (end == std::string::npos) end = console.size();
+        std::string line = console.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.rfind("[outbox]", 0) == 0) ++outboxLines;  // the intended channel for codes
+        else consoleLines.push_back(std::move(line));
+    }
+    EXPECT_GE(outboxLines, 3u);               // activation and two OTPs were "texted"
+    EXPECT_GT(consoleLines.size(), 20u);      // the request log was captured
+
+    Encryption digests;
+    for (const auto& p : passwords) {
+        secrets.push_back(p);
+        secrets.push_back(digests.md5(p));
+        secrets.push_back(lower(digests.md5(p)));
+    }
+    for (auto& c : ciphers) secrets.push_back(std::move(c));
+    for (auto& c : codes) secrets.push_back(std::move(c));
+
+    struct Source {
+        std::string name;
+        const std::vector<std::string>* lines;
+    };
+    std::vector<std::string> fileBytes;
+    for (const auto& [name, bytes] : files) fileBytes.push_back(name + ": " + bytes);
+    const Source sources[] = {{"app log", &logLines},
+                              {"sandbox console", &consoleLines},
+                              {"settings value", &settingsValues},
+                              {"data file", &fileBytes}};
+    std::size_t findings = 0;
+    for (const auto& source : sources)
+        for (const auto& line : *source.lines)
+            for (const auto& secret : secrets)
+                if (secret.size() >= 6 && line.find(secret) != std::string::npos) {
+                    ++findings;
+                    ADD_FAILURE() << source.name << " holds \"" << secret << "\": " << line.substr(0, 200);
+                }
+    const std::string summary = "scanned " + std::to_string(logLines.size()) + " app log lines, " +
+                                std::to_string(consoleLines.size()) + " sandbox console lines (" +
+                                std::to_string(outboxLines) + " outbox lines left out), " +
+                                std::to_string(settingsValues.size()) + " settings values, " +
+                                std::to_string(files.size()) + " files under the data folder; " +
+                                std::to_string(secrets.size()) + " secrets, " + std::to_string(findings) + " found";
+    std::printf("%s\n", summary.c_str());
+    RecordProperty("scanned", summary);
+    EXPECT_EQ(findings, 0u);
+}
+
+}  // namespace
