@@ -1,9 +1,9 @@
-// Bounded load on the sandbox over loopback: 32 clients paying (one-time codes over TLS and
-// card payments over HTTP) for a fixed time, then a check that every accepted payment is in the
-// history exactly once and nothing was spent twice; then "/history" requests per second beside
-// a bare cpp-httplib endpoint on the same machine.
+// Bounded load on the sandbox over loopback: 64 clients mixing one-time payments (TLS), card
+// payments (HTTP) and history requests for a fixed time, with the p99 latency of each kind; then
+// a check that every accepted payment is in the history exactly once and nothing was spent twice;
+// then "/history" requests per second beside a bare cpp-httplib endpoint on the same machine.
 //
-//   bench_server_load [--seconds N]     (default 2, or FAREPAY_BENCH_SECONDS)
+//   bench_server_load [--seconds N]     (default 5, or FAREPAY_BENCH_SECONDS; at most 60)
 
 #include <httplib.h>
 
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kClients = 32;
+constexpr int kClients = 64;
 
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -95,7 +96,7 @@ double rate(int port, const std::string& path, const std::string& body, double s
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 2;
+    double seconds = 5;
     if (const char* env = std::getenv("FAREPAY_BENCH_SECONDS")) seconds = std::atof(env);
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--seconds") seconds = std::atof(argv[i + 1]);
@@ -152,6 +153,22 @@ int main(int argc, char** argv) {
             firstTransportErrors += std::string(firstTransportErrors.empty() ? "" : "; ") + what + ": " +
                                     (r ? "HTTP " + std::to_string(r->status) : httplib::to_string(r.error()));
     };
+    // Latency of each request kind, in microseconds.
+    enum Kind { OneTime, CardLogin, CardPayment, History, kKinds };
+    const char* kindName[kKinds] = {"one-time payment", "card login", "card payment", "history"};
+    std::vector<long> latencies[kKinds];
+    std::atomic<long> historyRefused{0};
+    auto timed = [&](Kind kind, const std::function<httplib::Result()>& send) {
+        const auto t0 = Clock::now();
+        auto r = send();
+        const long us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count());
+        std::lock_guard<std::mutex> g(m);
+        latencies[kind].push_back(us);
+        return r;
+    };
+    const std::string todayHistory = json{{"mscode", mscode}, {"SaleAccount", sale}, {"Username", ""},
+                                          {"FromDate", dayBefore(0)}, {"ToDate", dayBefore(0)}, {"Transid", "-1"}}
+                                         .dump();
     auto end = Clock::now() + std::chrono::duration<double>(seconds);
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
@@ -165,7 +182,15 @@ int main(int argc, char** argv) {
             https.set_ca_cert_path((certs + "/ca.crt").c_str());
             https.enable_server_certificate_verification(true);
             for (long n = 0; Clock::now() < end; ++n) {
-                bool oneTime = (i + n) % 2 == 0;
+                if ((i + n) % 3 == 2) {
+                    auto r = timed(History, [&] {
+                        return http.Post("/Mavrin/api/driver/history", todayHistory, "application/json");
+                    });
+                    if (!r || r->status != 200) noteTransportError("/history", r);
+                    else if (json::parse(r->body).value("ResponseCode", 0) < 1) ++historyRefused;
+                    continue;
+                }
+                bool oneTime = (i + n) % 3 == 0;
                 json body;
                 std::function<httplib::Result()> send;
                 if (oneTime) {
@@ -175,11 +200,13 @@ int main(int argc, char** argv) {
                             {"AppOS", ""}, {"securetype", "2"}};
                     send = [&] { return https.Post("/Mavrin/api/taxi/paymentqrontime", body.dump(), "application/json"); };
                 } else {
-                    auto t = http.Post("/Mavrin/api/taxi/login",
-                                       json{{"mscode", mscode}, {"AccountName", holder.accountName},
-                                            {"Password", lower(crypto::md5Hex(holder.password))}, {"Location", ""}}
-                                           .dump(),
-                                       "application/json");
+                    auto t = timed(CardLogin, [&] {
+                        return http.Post("/Mavrin/api/taxi/login",
+                                         json{{"mscode", mscode}, {"AccountName", holder.accountName},
+                                              {"Password", lower(crypto::md5Hex(holder.password))}, {"Location", ""}}
+                                             .dump(),
+                                         "application/json");
+                    });
                     if (!t || t->status != 200) {
                         noteTransportError("/login", t);
                         continue;
@@ -189,7 +216,7 @@ int main(int argc, char** argv) {
                             {"Description", "Thanh toan"}, {"SaleAccount", sale}, {"CardSeri", holder.serial}};
                     send = [&] { return http.Post("/Mavrin/api/taxi/payment", body.dump(), "application/json"); };
                 }
-                auto r = send();
+                auto r = timed(oneTime ? OneTime : CardPayment, send);
                 if (!r || r->status != 200) {
                     noteTransportError(oneTime ? "/paymentqrontime" : "/payment", r);
                     continue;
@@ -237,13 +264,22 @@ int main(int argc, char** argv) {
     std::printf("  transport errors            %ld%s%s\n", transportErrors.load(), firstTransportErrors.empty() ? "" : " — ",
                 firstTransportErrors.c_str());
     std::printf("  server errors (HTTP 500)    %ld\n", server.serverErrors());
+    std::printf("  history refused             %ld\n", historyRefused.load());
+    for (int k = 0; k < kKinds; ++k) {
+        auto& v = latencies[k];
+        std::sort(v.begin(), v.end());
+        auto at = [&](double q) { return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))] / 1000.0; };
+        std::printf("  %-18s %7zu requests   p50 %7.2f ms   p99 %7.2f ms   max %7.2f ms\n", kindName[k], v.size(), at(0.5),
+                    at(0.99), v.empty() ? 0.0 : static_cast<double>(v.back()) / 1000.0);
+    }
 
     // "/history" of a seeded day (three records) beside a bare endpoint with the same pool.
     std::atomic<long> historyErrors{0}, bareErrors{0};
     std::string historyBody = json{{"mscode", mscode}, {"SaleAccount", sale}, {"Username", ""},
                                    {"FromDate", dayBefore(3)}, {"ToDate", dayBefore(3)}, {"Transid", "-1"}}
                                   .dump();
-    double historyRate = rate(server.httpPort(), "/Mavrin/api/driver/history", historyBody, seconds / 2, historyErrors);
+    const double rateSeconds = std::min(seconds / 2, 5.0);
+    double historyRate = rate(server.httpPort(), "/Mavrin/api/driver/history", historyBody, rateSeconds, historyErrors);
 
     httplib::Server bare;
     bare.new_task_queue = [] { return new httplib::ThreadPool(kClients + 16); };
@@ -255,11 +291,11 @@ int main(int argc, char** argv) {
     int barePort = bare.bind_to_any_port("127.0.0.1");
     std::thread bareThread([&] { bare.listen_after_bind(); });
     while (!bare.is_running()) std::this_thread::yield();
-    double bareRate = rate(barePort, "/bare", historyBody, seconds / 2, bareErrors);
+    double bareRate = rate(barePort, "/bare", historyBody, rateSeconds, bareErrors);
     bare.stop();
     bareThread.join();
 
-    std::printf("history: %d keep-alive clients, %.1f s each\n", kClients, seconds / 2);
+    std::printf("history: %d keep-alive clients, %.1f s each\n", kClients, rateSeconds);
     std::printf("  /history                    %.0f requests/s (%ld errors)\n", historyRate, historyErrors.load());
     std::printf("  bare cpp-httplib endpoint   %.0f requests/s (%ld errors)\n", bareRate, bareErrors.load());
     std::printf("  ratio /history : bare       %.2f\n", bareRate > 0 ? historyRate / bareRate : 0.0);
@@ -268,7 +304,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     bool ok = exactlyOnce == static_cast<long>(unique.size()) && unique.size() == accepted.size() &&
-              secondSpendAccepted == 0 && server.serverErrors() == 0 && transportErrors == 0 && historyErrors == 0 &&
+              secondSpendAccepted == 0 && historyRefused == 0 && server.serverErrors() == 0 && transportErrors == 0 && historyErrors == 0 &&
               bareErrors == 0;
     std::printf("%s\n", ok ? "OK" : "FAILED");
     return ok ? 0 : 1;
