@@ -56,10 +56,7 @@ QByteArray synthesiseChime() {
     return wav;
 }
 
-QtSoundPlayer::QtSoundPlayer() {
-    QFile f(chimeFile());
-    if (dir_.isValid() && f.open(QIODevice::WriteOnly)) f.write(synthesiseChime());
-}
+QtSoundPlayer::QtSoundPlayer() = default;
 
 QtSoundPlayer::~QtSoundPlayer() = default;
 
@@ -74,7 +71,12 @@ std::optional<std::string> QtSoundPlayer::play(Kind kind, platform::SystemSoundI
         return std::nullopt;
     }
     if (id != kPaymentSound) return "no sound " + std::to_string(id) + " on this device";
-    if (!QFile::exists(chimeFile())) return "the confirmation sound could not be written";
+    if (!QFile::exists(chimeFile())) {
+        // Written when first needed: the synthesis is of no use to the first screen.
+        QFile f(chimeFile());
+        if (!dir_.isValid() || !f.open(QIODevice::WriteOnly) || f.write(synthesiseChime()) <= 0)
+            return "the confirmation sound could not be written";
+    }
     MediaBackend* media = mediaBackend();
     if (!media) return "no sound without the media module";
     if (!media->hasAudioOutput()) return "no audio output device";

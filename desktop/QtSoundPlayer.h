@@ -1,6 +1,6 @@
 #pragma once
 // Sounds on the desktop: the payment confirmation (system sound 1007) is a short two-note chime
-// synthesised into a WAV file at start; the vibration (alert sound 4095) is a visible shake of
+// synthesised into a WAV file when it first plays; the vibration (alert sound 4095) is a visible shake of
 // the window. A machine without an audio output logs that once and stays silent. Qt Multimedia
 // (the media module) is loaded when a sound first plays.
 
@@ -24,7 +24,7 @@ public:
     ~QtSoundPlayer() override;
     // What a vibration does (the window shakes); runs on the main thread.
     void setVibration(std::function<void()> vibrate) { vibrate_ = std::move(vibrate); }
-    // The chime's file (tests read it back).
+    // The chime's file, written when the chime first plays.
     QString chimeFile() const;
     int chimesPlayed() const { return chimes_; }
     int vibrations() const { return vibrations_; }
