@@ -27,7 +27,8 @@ public:
     void setNavigationBar();
     void confignNavigation(const std::string& title);
     void addBackButton();
-    void backButtonClicked();
+    // Pops this screen; a screen whose back arrow goes elsewhere overrides it.
+    virtual void backButtonClicked();
 
     void showLoadingInView(const std::shared_ptr<ui::View>& view);
     void hideLoadingView();

@@ -28,24 +28,8 @@ void ResultPaymentViewController::viewWillAppear(bool /*animated*/) {
 }
 
 void ResultPaymentViewController::setNavigation(const std::string& title) {
-    auto label = std::make_shared<ui::Label>(ui::makeRect(0, 0, 200, 30));
-    label->setText(title);
-    label->setAlignment(ui::TextAlignment::Center);
-    label->setContentMode(ui::ContentMode::Center);
-    label->setFont(ui::Font::named("HelveticaNeue-Medium", 18));
-    label->setTextColor(ui::Color::white());
-    navigationItem().setTitleView(label);
-    addBackButton();
-}
-
-void ResultPaymentViewController::addBackButton() {
-    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::makeRect(0, 0, 32, 32));
-    button->setImage("btn_back");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    button->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::View&) {
-        if (auto self = std::static_pointer_cast<ResultPaymentViewController>(weak.lock())) self->backButtonClicked();
-    });
-    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(button));
+    // The common title and back arrow; the arrow's action is this screen's backButtonClicked.
+    confignNavigation(title);
 }
 
 void ResultPaymentViewController::backButtonClicked() {

@@ -20,8 +20,7 @@ public:
 
     // Title and back button; unlike the common one, back returns to the root of the stack.
     void setNavigation(const std::string& title);
-    void addBackButton();
-    void backButtonClicked();
+    void backButtonClicked() override;
 
     void btnHomeClicked(ui::View& sender);
     void btnHistoryClicked(ui::View& sender);
