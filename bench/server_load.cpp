@@ -170,17 +170,31 @@ int main(int argc, char** argv) {
                                           {"FromDate", dayBefore(0)}, {"ToDate", dayBefore(0)}, {"Transid", "-1"}}
                                          .dump();
     auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    // As in rate(): the listener's backlog of 5 would drop simultaneous connects, so every client
+    // connects (one harmless request each) one after another before the clock starts.
+    std::vector<std::unique_ptr<httplib::Client>> httpClients;
+    std::vector<std::unique_ptr<httplib::SSLClient>> httpsClients;
+    for (int i = 0; i < kClients; ++i) {
+        auto http = std::make_unique<httplib::Client>("127.0.0.1", server.httpPort());
+        http->set_keep_alive(true);
+        http->set_tcp_nodelay(true);
+        if (auto r = http->Get("/Mavrin/api/general/version"); !r) noteTransportError("/version", r);
+        auto https = std::make_unique<httplib::SSLClient>("127.0.0.1", server.tlsPort());
+        https->set_keep_alive(true);
+        https->set_tcp_nodelay(true);
+        https->set_ca_cert_path((certs + "/ca.crt").c_str());
+        https->enable_server_certificate_verification(true);
+        if (auto r = https->Post("/Mavrin/api/taxi/paymentqrontime", "{}", "application/json"); !r)
+            noteTransportError("/paymentqrontime", r);
+        httpClients.push_back(std::move(http));
+        httpsClients.push_back(std::move(https));
+    }
+    end = Clock::now() + std::chrono::duration<double>(seconds);
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
         clients.emplace_back([&, i] {
-            httplib::Client http("127.0.0.1", server.httpPort());
-            http.set_keep_alive(true);
-            http.set_tcp_nodelay(true);
-            httplib::SSLClient https("127.0.0.1", server.tlsPort());
-            https.set_keep_alive(true);
-            https.set_tcp_nodelay(true);
-            https.set_ca_cert_path((certs + "/ca.crt").c_str());
-            https.enable_server_certificate_verification(true);
+            httplib::Client& http = *httpClients[static_cast<std::size_t>(i)];
+            httplib::SSLClient& https = *httpsClients[static_cast<std::size_t>(i)];
             for (long n = 0; Clock::now() < end; ++n) {
                 if ((i + n) % 3 == 2) {
                     auto r = timed(History, [&] {

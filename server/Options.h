@@ -22,7 +22,7 @@ struct Options {
     int versionIos = 2;
     std::string cipherKey = defaultCipherKey();
     std::size_t payloadLimit = 64 * 1024;
-    int threads = 64;           // per listener; each keep-alive connection holds one
+    int threads = 128;          // per listener; each keep-alive connection holds one
     bool printOutbox = true;    // outbox messages on the console
     bool quiet = false;         // no request log (tests)
 };
