@@ -2,29 +2,16 @@
 
 #include <QImage>
 
-#include "server/Log.h"
 #include "service/BackendManager.h"
 #include "service/SettingsStore.h"
-#include "tests/support/TestCerts.h"
+#include "tests/support/InProcessSandbox.h"
 
 namespace desktoptest {
 
 void AppTest::SetUp() {
-    const auto& certs = testsupport::TestCerts::shared();
-    ASSERT_TRUE(certs.ok) << certs.error;
-    sandbox::setLogQuiet(true);
-    sandbox::Options o;
-    o.httpPort = 0;
-    o.tlsPort = 0;
-    o.dataDir = data.path() / "sandbox";
-    o.certFile = certs.serverCert;
-    o.keyFile = certs.serverKey;
-    o.seedDemo = true;
-    o.quiet = true;
-    o.printOutbox = false;
-    server = std::make_unique<sandbox::Server>(o);
     std::string error;
-    ASSERT_TRUE(server->start(error)) << error;
+    server = testsupport::startSandbox(data.path() / "sandbox", error);
+    ASSERT_TRUE(server) << error;
 
     desktop::DesktopOptions options;
     options.dataDirectory = data.path() / "app";
@@ -33,9 +20,7 @@ void AppTest::SetUp() {
     platform::environment().camera =
         std::make_shared<platform::capture::FixedCamera>(platform::capture::VideoDevice::over("Test camera", frames));
 
-    Endpoints endpoints = Endpoints::forHost("127.0.0.1", server->httpPort(), server->tlsPort());
-    endpoints.extraCaFile = certs.caFile;
-    endpoints.tlsHost = "127.0.0.1";
+    Endpoints endpoints = testsupport::sandboxEndpoints(*server);
     endpoints.timeout = 15s;
     BackendManager::setShareInstance(std::make_shared<BackendManager>(endpoints, SettingsStore::standardUserDefaults()));
     app->launch();

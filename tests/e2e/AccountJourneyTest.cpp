@@ -5,39 +5,25 @@
 #include "app/MainViewController.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/RegisterViewController.h"
-#include "server/Log.h"
 #include "server/Outbox.h"
 #include "server/Server.h"
 #include "service/Session.h"
 #include "tests/support/AppHarness.h"
-#include "tests/support/TestCerts.h"
+#include "tests/support/InProcessSandbox.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
 TEST(AccountJourney, RegisterActivateAndLogIn) {
-    const auto& certs = testsupport::TestCerts::shared();
-    ASSERT_TRUE(certs.ok) << certs.error;
     testsupport::TempDir data{"farepay-e2e-account"};
-    sandbox::setLogQuiet(true);
-    sandbox::Options o;
-    o.httpPort = 0;
-    o.tlsPort = 0;
-    o.dataDir = data.path() / "sandbox";
-    o.certFile = certs.serverCert;
-    o.keyFile = certs.serverKey;
-    o.quiet = true;
-    o.printOutbox = false;
-    sandbox::Server server(o);
     std::string error;
-    ASSERT_TRUE(server.start(error)) << error;
+    auto server = testsupport::startSandbox(data.path() / "sandbox", error, {.seedDemo = false});
+    ASSERT_TRUE(server) << error;
 
     {
         testsupport::AppHarness app;
-        Endpoints endpoints = Endpoints::forHost("127.0.0.1", server.httpPort(), server.tlsPort());
-        endpoints.extraCaFile = certs.caFile;
-        app.useServer(endpoints);
+        app.useServer(testsupport::sandboxEndpoints(*server));
         app.launch();
         ASSERT_TRUE(app.waitForVersionCheck());
         EXPECT_EQ(app.alert(), nullptr);  // the sandbox publishes version 2
@@ -66,7 +52,7 @@ TEST(AccountJourney, RegisterActivateAndLogIn) {
         step(wizard->txtEmail, "lan@example.com", "btnNextViewEmailClicked:", wizard->viewPassport);
         step(wizard->txtPassport, "012345678901", "btnNextViewPassportClicked:", wizard->viewODPActive);
 
-        auto messages = server.outbox().forPhone(phone, 1);
+        auto messages = server->outbox().forPhone(phone, 1);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].kind, "activation");
         step(wizard->txtODP, messages[0].code, "btnActiveClicked:", wizard->viewEnd);
@@ -90,7 +76,7 @@ TEST(AccountJourney, RegisterActivateAndLogIn) {
         EXPECT_TRUE(BackendManager::ShareInstance()->accountID.has_value());
         ASSERT_TRUE(app.waitForCalls());  // the account tab's first fetch
     }
-    server.stop();
+    server->stop();
 }
 
 }  // namespace

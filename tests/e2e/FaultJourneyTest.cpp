@@ -17,7 +17,6 @@
 #include "screens/payment/PaymentViewController.h"
 #include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ZolentViewController.h"
-#include "server/Log.h"
 #include "server/Payments.h"
 #include "server/Seed.h"
 #include "server/Server.h"
@@ -25,6 +24,7 @@
 #include "service/IntegerValue.h"
 #include "service/Session.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/InProcessSandbox.h"
 #include "tests/support/MisbehavingServer.h"
 #include "tests/support/QrFrames.h"
 #include "tests/support/TestCerts.h"
@@ -57,20 +57,9 @@ constexpr auto kStallTimeout = 1500ms;
 class FaultJourney : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override {
-        const auto& certs = testsupport::TestCerts::shared();
-        ASSERT_TRUE(certs.ok) << certs.error;
-        sandbox::setLogQuiet(true);
-        sandbox::Options o;
-        o.httpPort = 0;
-        o.tlsPort = 0;
-        o.dataDir = data.path() / "sandbox";
-        o.certFile = certs.serverCert;
-        o.keyFile = certs.serverKey;
-        o.seedDemo = true;
-        o.quiet = true;
-        server = std::make_unique<sandbox::Server>(o);
         std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
+        server = testsupport::startSandbox(data.path() / "sandbox", error);
+        ASSERT_TRUE(server) << error;
         plain = std::make_unique<MisbehavingServer>(Fault::None, server->httpPort());
         oneTime = std::make_unique<MisbehavingServer>(Fault::None, server->tlsPort(), true);
         ASSERT_TRUE(plain->ok() && oneTime->ok());

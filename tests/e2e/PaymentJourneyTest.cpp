@@ -12,7 +12,6 @@
 #include "screens/payment/PaymentViewController.h"
 #include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ZolentViewController.h"
-#include "server/Log.h"
 #include "server/Payments.h"
 #include "server/Seed.h"
 #include "server/Server.h"
@@ -20,8 +19,8 @@
 #include "service/IntegerValue.h"
 #include "service/Session.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/InProcessSandbox.h"
 #include "tests/support/QrFrames.h"
-#include "tests/support/TestCerts.h"
 #include "toolkit/Toast.h"
 
 using namespace std::chrono_literals;
@@ -31,24 +30,11 @@ namespace {
 class PaymentJourney : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto& certs = testsupport::TestCerts::shared();
-        ASSERT_TRUE(certs.ok) << certs.error;
-        sandbox::setLogQuiet(true);
-        sandbox::Options o;
-        o.httpPort = 0;
-        o.tlsPort = 0;
-        o.dataDir = data.path() / "sandbox";
-        o.certFile = certs.serverCert;
-        o.keyFile = certs.serverKey;
-        o.seedDemo = true;
-        o.quiet = true;
-        server = std::make_unique<sandbox::Server>(o);
         std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
+        server = testsupport::startSandbox(data.path() / "sandbox", error);
+        ASSERT_TRUE(server) << error;
 
-        Endpoints endpoints = Endpoints::forHost("127.0.0.1", server->httpPort(), server->tlsPort());
-        endpoints.extraCaFile = certs.caFile;
-        endpoints.tlsHost = "127.0.0.1";
+        Endpoints endpoints = testsupport::sandboxEndpoints(*server);
         endpoints.timeout = 15s;
         platform::environment().camera = camera;
         registerPaymentScreens();

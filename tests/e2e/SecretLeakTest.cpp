@@ -33,8 +33,8 @@
 #include "server/Server.h"
 #include "service/Session.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/InProcessSandbox.h"
 #include "tests/support/QrFrames.h"
-#include "tests/support/TestCerts.h"
 
 using namespace std::chrono_literals;
 
@@ -74,23 +74,11 @@ std::vector<std::string> databaseValues(const std::filesystem::path& file) {
 }
 
 TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
-    const auto& certs = testsupport::TestCerts::shared();
-    ASSERT_TRUE(certs.ok) << certs.error;
     testsupport::TempDir data{"farepay-e2e-secret"};
     testing::internal::CaptureStdout();  // the sandbox's console
-    sandbox::setLogQuiet(false);
-    sandbox::Options o;
-    o.httpPort = 0;
-    o.tlsPort = 0;
-    o.dataDir = data.path() / "sandbox";
-    o.certFile = certs.serverCert;
-    o.keyFile = certs.serverKey;
-    o.seedDemo = true;
-    o.quiet = false;
-    o.printOutbox = true;
-    auto server = std::make_unique<sandbox::Server>(o);
     std::string error;
-    ASSERT_TRUE(server->start(error)) << error;
+    auto server = testsupport::startSandbox(data.path() / "sandbox", error, {.console = true});
+    ASSERT_TRUE(server) << error;
 
     const std::string phone = "0971234567", first = "Secret123", recovered = "Recover456", changed = "Changed789";
     const auto& holder = sandbox::demo::CardHolders[0];
@@ -108,10 +96,7 @@ TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
             platform::capture::VideoDevice::over("Test camera", frames));
         registerPaymentScreens();
         registerHistoryScreens();
-        Endpoints endpoints = Endpoints::forHost("127.0.0.1", server->httpPort(), server->tlsPort());
-        endpoints.extraCaFile = certs.caFile;
-        endpoints.tlsHost = "127.0.0.1";
-        app.useServer(endpoints);
+        app.useServer(testsupport::sandboxEndpoints(*server));
         app.launch();
         ASSERT_TRUE(app.waitForVersionCheck());
         auto okAlert = [&] {
