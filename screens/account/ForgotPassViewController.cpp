@@ -1,13 +1,9 @@
 #include "screens/account/ForgotPassViewController.h"
 
 #include "app/AppDelegate.h"
-#include "app/BlockAlertWrapper.h"
-#include "screens/account/LoginViewController.h"
+#include "screens/account/AccountForms.h"
 #include "screens/account/NoteArea.h"
 #include "service/IntegerValue.h"
-#include "toolkit/AlertView.h"
-#include "toolkit/NavigationController.h"
-#include "toolkit/Window.h"
 
 ForgotPassViewController::ForgotPassViewController(std::string layoutName)
     : BaseViewController(std::move(layoutName)) {
@@ -34,17 +30,11 @@ void ForgotPassViewController::btnNextClicked(ui::View&) {
 }
 
 void ForgotPassViewController::checkAccountExit() {
-    const std::string phone = txtPhoneNumber->text();
-    callServer(
-        [phone](BackendManager& backend, CompletionHandler handler) {
-            backend.checkAccountWithCompletionHandler(phone, std::move(handler));
-        },
-        [this](const JSON& response) {
-            const auto accountID = integerValue(response, "AccountID");
-            if (accountID > 0) setView(viewODP);
-            else if (accountID == -49) showAlertView("Không tìm thấy tài khoản với số điện thoại này");
-            else showAlertView(textValue(response, "Desc"));
-        });
+    accountform::checkAccount(*this, txtPhoneNumber->text(), [this](std::int64_t accountID, const JSON& response) {
+        if (accountID > 0) setView(viewODP);
+        else if (accountID == -49) showAlertView("Không tìm thấy tài khoản với số điện thoại này");
+        else showAlertView(textValue(response, "Desc"));
+    });
 }
 
 void ForgotPassViewController::btnGetNewPassClicked(ui::View&) {
@@ -75,16 +65,6 @@ void ForgotPassViewController::btnNoteClicked(ui::View&) {
 }
 
 void ForgotPassViewController::showAlertViewRequire(const std::string& message) {
-    // No cancel button: a system dismissal reports -1 and leads nowhere.
-    auto alert = std::make_shared<ui::AlertView>("Thông báo", message, std::weak_ptr<ui::AlertViewDelegate>(), "",
-                                                 std::vector<std::string>{"Đăng nhập ngay"});
-    auto self = std::static_pointer_cast<ForgotPassViewController>(shared_from_this());
-    showWithCompletion(
-        alert,
-        [self](ui::AlertView&, long buttonIndex) {
-            if (buttonIndex != 0) return;
-            if (auto navigation = self->navigationController())
-                navigation->pushViewController(std::make_shared<LoginViewController>("LoginViewController"), true);
-        },
-        AppDelegate::SharedInstance()->window().get());
+    auto self = shared_from_this();
+    accountform::showOneButtonAlert(message, "Đăng nhập ngay", [self] { accountform::pushLogin(*self); });
 }

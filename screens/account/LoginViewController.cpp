@@ -3,27 +3,13 @@
 #include "app/AppDelegate.h"
 #include "app/MainViewController.h"
 #include "platform/Log.h"
+#include "screens/account/AccountForms.h"
 #include "screens/account/ForgotPassViewController.h"
 #include "screens/account/RegisterViewController.h"
 #include "service/IntegerValue.h"
 #include "service/Session.h"
 #include "toolkit/NavigationController.h"
 #include "toolkit/Window.h"
-
-namespace {
-
-// A 20 × 20 right-view button that sends `selector` of its screen.
-std::shared_ptr<ui::Button> rightViewButton(ui::LayoutOwner& owner, const char* selector, const char* image,
-                                            const char* selectedImage = nullptr) {
-    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::makeRect(0, 30, 20, 20));
-    button->setImage(image);
-    if (selectedImage) button->setImage(selectedImage, ui::ControlState::Selected);
-    button->addAction(ui::ControlEvent::TouchUpInside,
-                      [&owner, selector](ui::View& sender) { owner.sendAction(selector, sender); });
-    return button;
-}
-
-}  // namespace
 
 LoginViewController::LoginViewController(std::string layoutName)
     : BaseViewController(std::move(layoutName)), prefs(SettingsStore::standardUserDefaults()) {
@@ -63,8 +49,8 @@ void LoginViewController::viewWillAppear(bool) {
 }
 
 void LoginViewController::initRightViewTextField() {
-    btnContact = rightViewButton(*this, "btnContact_Click:", "ic_contact");
-    btnShowPassword = rightViewButton(*this, "btnShowPassword_Click:", "ic_hidden_pass", "ic_show_pass");
+    btnContact = accountform::rightViewButton(*this, "btnContact_Click:", "ic_contact");
+    btnShowPassword = accountform::rightViewButton(*this, "btnShowPassword_Click:", "ic_hidden_pass", "ic_show_pass");
     txtPhoneNumber->setRightView(btnContact);
     txtPhoneNumber->setRightViewMode(ui::RightViewMode::Always);
     txtPassword->setRightView(btnShowPassword);
@@ -87,8 +73,7 @@ void LoginViewController::checkAccountExit() {
 void LoginViewController::btnContact_Click(ui::View&) { askContactAccessPermission(txtPhoneNumber); }
 
 void LoginViewController::btnShowPassword_Click(ui::View& sender) {
-    if (auto* button = dynamic_cast<ui::Button*>(&sender)) button->setSelected(!button->isSelected());
-    txtPassword->setSecureTextEntry(!txtPassword->isSecureTextEntry());
+    accountform::toggleSecureEntry(sender, *txtPassword);
 }
 
 void LoginViewController::btnLoginClicked(ui::View&) {

@@ -1,14 +1,12 @@
 #include "screens/account/RegisterViewController.h"
 
 #include "app/AppDelegate.h"
-#include "app/BlockAlertWrapper.h"
 #include "platform/Log.h"
+#include "screens/account/AccountForms.h"
 #include "screens/account/LoginViewController.h"
 #include "service/IntegerValue.h"
-#include "toolkit/AlertView.h"
 #include "toolkit/NavigationController.h"
 #include "toolkit/Utf16.h"
-#include "toolkit/Window.h"
 
 RegisterViewController::RegisterViewController(std::string layoutName) : BaseViewController(std::move(layoutName)) {
     bindPage("viewStart", viewStart);  // first page: the initial view
@@ -49,16 +47,8 @@ void RegisterViewController::viewDidLoad() {
 }
 
 void RegisterViewController::initRightViewTextField() {
-    auto make = [this](const char* selector, const char* image, const char* selectedImage) {
-        auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::makeRect(0, 30, 20, 20));
-        button->setImage(image);
-        if (selectedImage) button->setImage(selectedImage, ui::ControlState::Selected);
-        button->addAction(ui::ControlEvent::TouchUpInside,
-                          [this, selector](ui::View& sender) { sendAction(selector, sender); });
-        return button;
-    };
-    btnContact = make("btnContact_Click:", "ic_contact", nullptr);
-    btnShowPassword = make("btnShowPassword_Click:", "ic_hidden_pass", "ic_show_pass");
+    btnContact = accountform::rightViewButton(*this, "btnContact_Click:", "ic_contact");
+    btnShowPassword = accountform::rightViewButton(*this, "btnShowPassword_Click:", "ic_hidden_pass", "ic_show_pass");
     txtPhoneNumber->setRightView(btnContact);
     txtPhoneNumber->setRightViewMode(ui::RightViewMode::Always);
     txtPassword->setRightView(btnShowPassword);
@@ -107,42 +97,25 @@ void RegisterViewController::btnActiveClicked(ui::View&) {
 
 void RegisterViewController::btnSendOTPClicked(ui::View&) { resendCodeActive(); }
 
-void RegisterViewController::btnBackLoginClicked(ui::View&) {
-    if (auto navigation = navigationController())
-        navigation->pushViewController(std::make_shared<LoginViewController>("LoginViewController"), true);
-}
+void RegisterViewController::btnBackLoginClicked(ui::View&) { accountform::pushLogin(*this); }
 
 void RegisterViewController::btnContact_Click(ui::View&) { askContactAccessPermission(txtPhoneNumber); }
 
 void RegisterViewController::btnShowPassword_Click(ui::View& sender) {
-    if (auto* button = dynamic_cast<ui::Button*>(&sender)) button->setSelected(!button->isSelected());
-    txtPassword->setSecureTextEntry(!txtPassword->isSecureTextEntry());
+    accountform::toggleSecureEntry(sender, *txtPassword);
 }
 
 void RegisterViewController::showAlertViewRequire(const std::string& message) {
-    auto alert = std::make_shared<ui::AlertView>("Thông báo", message, std::weak_ptr<ui::AlertViewDelegate>(), "",
-                                                 std::vector<std::string>{"Kích hoạt tài khoản"});
     auto self = std::static_pointer_cast<RegisterViewController>(shared_from_this());
-    showWithCompletion(
-        alert,
-        [self](ui::AlertView&, long buttonIndex) {
-            if (buttonIndex == 0) self->setView(self->viewODPActive);
-        },
-        AppDelegate::SharedInstance()->window().get());
+    accountform::showOneButtonAlert(message, "Kích hoạt tài khoản", [self] { self->setView(self->viewODPActive); });
 }
 
 void RegisterViewController::checkAccountExit() {
-    const std::string phone = txtPhoneNumber->text();
-    callServer(
-        [phone](BackendManager& backend, CompletionHandler handler) {
-            backend.checkAccountWithCompletionHandler(phone, std::move(handler));
-        },
-        [this](const JSON& response) {
-            const auto accountID = integerValue(response, "AccountID");
-            if (accountID > 0) getAccount();
-            else if (accountID == -49) setView(viewODPActive);
-            else setView(viewName);
-        });
+    accountform::checkAccount(*this, txtPhoneNumber->text(), [this](std::int64_t accountID, const JSON&) {
+        if (accountID > 0) getAccount();
+        else if (accountID == -49) setView(viewODPActive);
+        else setView(viewName);
+    });
 }
 
 void RegisterViewController::getAccount() {
