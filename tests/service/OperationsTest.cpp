@@ -36,6 +36,14 @@ void loggedIn(BackendManager& b) {
     b.sessionKey = "SK-1";
 }
 
+// Logged in, but with one session value absent.
+SessionSetup loggedInWithout(Text BackendManager::*absent) {
+    return [absent](BackendManager& b) {
+        loggedIn(b);
+        (b.*absent).reset();
+    };
+}
+
 struct OperationCase {
     const char* name;
     SessionSetup setup;
@@ -147,11 +155,7 @@ const OperationCase kCases[] = {
       {"Otp", "999"},
       {"PasswordKey", "PK-1"},
       {"SessionKey", "SK-1"}}},
-    {"ChangePasswordWithoutPasswordKeyEndsAfterOtp",
-     [](BackendManager& b) {
-         loggedIn(b);
-         b.passwordKey.reset();
-     },
+    {"ChangePasswordWithoutPasswordKeyEndsAfterOtp", loggedInWithout(&BackendManager::passwordKey),
      [](BackendManager& b, CompletionHandler h) { b.changePasswordWithCompletionHandler("password", "newpass1", "999", h); },
      "POST", "/Mavrin/api/driver/changepass", false,
      {{"AccountID", 123},
@@ -159,11 +163,7 @@ const OperationCase kCases[] = {
       {"PasswordNew", kCipherNewPass},
       {"TransDate", kTransDate},
       {"Otp", "999"}}},
-    {"ChangePasswordWithoutAccountIdSendsZero",
-     [](BackendManager& b) {
-         loggedIn(b);
-         b.accountID.reset();
-     },
+    {"ChangePasswordWithoutAccountIdSendsZero", loggedInWithout(&BackendManager::accountID),
      [](BackendManager& b, CompletionHandler h) { b.changePasswordWithCompletionHandler("password", "newpass1", "999", h); },
      "POST", "/Mavrin/api/driver/changepass", false,
      {{"AccountID", 0},
@@ -184,20 +184,12 @@ const OperationCase kCases[] = {
       {"FromDate", "2024-03-01"},
       {"ToDate", "2024-03-05"},
       {"Transid", "-1"}}},
-    {"HistoryWithoutMscodeIsEmpty",
-     [](BackendManager& b) {
-         loggedIn(b);
-         b.mscode.reset();
-     },
+    {"HistoryWithoutMscodeIsEmpty", loggedInWithout(&BackendManager::mscode),
      [](BackendManager& b, CompletionHandler h) {
          b.getHistoryWithCompletionHandler("", "2024-03-01", "2024-03-05", "-1", h);
      },
      "POST", "/Mavrin/api/driver/history", false, json::object()},
-    {"HistoryWithoutAccountSendsOnlyMscode",
-     [](BackendManager& b) {
-         loggedIn(b);
-         b.account.reset();
-     },
+    {"HistoryWithoutAccountSendsOnlyMscode", loggedInWithout(&BackendManager::account),
      [](BackendManager& b, CompletionHandler h) {
          b.getHistoryWithCompletionHandler("", "2024-03-01", "2024-03-05", "-1", h);
      },
@@ -205,11 +197,7 @@ const OperationCase kCases[] = {
     {"CheckAccountInfo", loggedIn,
      [](BackendManager& b, CompletionHandler h) { b.getUserNameFromSerialWithCompletionHandler("SER-77", h); },
      "POST", "/Mavrin/api/taxi/checkaccountinfo", false, {{"mscode", "MS01"}, {"serial", "SER-77"}}},
-    {"CheckAccountInfoWithoutMscodeIsEmpty",
-     [](BackendManager& b) {
-         loggedIn(b);
-         b.mscode.reset();
-     },
+    {"CheckAccountInfoWithoutMscodeIsEmpty", loggedInWithout(&BackendManager::mscode),
      [](BackendManager& b, CompletionHandler h) { b.getUserNameFromSerialWithCompletionHandler("SER-77", h); },
      "POST", "/Mavrin/api/taxi/checkaccountinfo", false, json::object()},
     {"TaxiLogin", loggedIn,
@@ -241,10 +229,7 @@ const OperationCase kCases[] = {
       {"SaleAccount", "0981234567"},
       {"CardSeri", "SER-77"}}},
     {"PaymentAmountWithoutDigitsIsZeroAndAccountAbsentStopsAfterDescription",
-     [](BackendManager& b) {
-         loggedIn(b);
-         b.account.reset();
-     },
+     loggedInWithout(&BackendManager::account),
      [](BackendManager& b, CompletionHandler h) {
          b.paymentCustomerWithCompletionHandler("holder", "TOKEN-9", "abc", "Thanh toan", "SER-77", h);
      },
@@ -267,20 +252,12 @@ const OperationCase kCases[] = {
       {"Distributorcode", ""},
       {"AppOS", ""},
       {"securetype", "2"}}},
-    {"PaymentOneTimeWithoutMscodeSendsOnlyPaymentInfo",
-     [](BackendManager& b) {
-         loggedIn(b);
-         b.mscode.reset();
-     },
+    {"PaymentOneTimeWithoutMscodeSendsOnlyPaymentInfo", loggedInWithout(&BackendManager::mscode),
      [](BackendManager& b, CompletionHandler h) {
          b.paymentOneTimeWithCompletionHandler("QR-CODE", 150000, "Thanh toan", "", "", "2", h);
      },
      "POST", "/Mavrin/api/taxi/paymentqrontime", true, {{"PaymentInfo", "QR-CODE"}}},
-    {"PaymentOneTimeWithoutAccountStopsAfterDescription",
-     [](BackendManager& b) {
-         loggedIn(b);
-         b.account.reset();
-     },
+    {"PaymentOneTimeWithoutAccountStopsAfterDescription", loggedInWithout(&BackendManager::account),
      [](BackendManager& b, CompletionHandler h) {
          b.paymentOneTimeWithCompletionHandler("QR-CODE", -5, "Thanh toan", "", "", "2", h);
      },
