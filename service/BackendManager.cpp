@@ -145,14 +145,18 @@ void BackendManager::request(Base base, bool post, const std::string& path, cons
     } else if (auto query = HttpTransport::queryString(data); !query.empty()) {
         url += (url.find('?') == std::string::npos ? "?" : "&") + query;
     }
-    // A payment must never be repeated behind the user's back: its answer may be lost after the
-    // server has charged.
-    const bool charge = (base == Base::Taxi && path == "/payment") || (base == Base::TaxiTls && path == "/paymentqrontime");
+    // Requests the server acts on once are never repeated behind the user's back: the answer may
+    // be lost after the server has acted, and a repeated payment would charge again, while a
+    // repeated registration, activation or password change would be refused as already done.
+    const bool actsOnce = (base == Base::Taxi && path == "/payment") ||
+                          (base == Base::TaxiTls && path == "/paymentqrontime") ||
+                          (base == Base::Driver && (path == "/register" || path == "/activate" ||
+                                                    path == "/reset" || path == "/changepass"));
     transport_->send(post ? HttpTransport::Method::Post : HttpTransport::Method::Get, url, std::move(body),
                      [handler = std::move(handler)](HttpResult result) {
                          if (handler) handler(result.error, result.response);
                      },
-                     post && charge);
+                     post && actsOnce);
 }
 
 void BackendManager::requestPostWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {

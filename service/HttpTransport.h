@@ -48,9 +48,10 @@ public:
     std::optional<std::string> valueForHTTPHeaderField(const std::string& field) const;
 
     // POST sends `body` as its payload; GET sends none (its parameters belong in `url`). The
-    // completion runs later on the main queue. `atMostOnce` (a charge): libcurl re-sends a request
-    // by itself when a reused connection closes before any answer, which for a payment the server
-    // may already have acted on; such a request goes on a new connection, which curl never retries.
+    // completion runs later on the main queue. `atMostOnce` (a request the server acts on once,
+    // such as a charge): libcurl re-sends a request by itself when a reused connection closes
+    // before any answer, which the server may already have acted on; such a request goes on a new
+    // connection, which curl never retries.
     void send(Method method, const std::string& url, std::string body, Completion completion, bool atMostOnce = false);
 
     // The acceptance rules for a finished exchange (status, Content-Type header, body bytes).
