@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS ?= response_acceptance integer_value history base64_decipher layout server_routes
+FUZZ_TARGETS ?= response_acceptance integer_value history base64_decipher layout vcard server_routes
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 

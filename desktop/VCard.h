@@ -1,5 +1,5 @@
 #pragma once
-// The user's contacts from a vCard file (versions 2.1, 3.0 and 4.0), behind the device's
+// The user's contacts from a vCard file (platform/VCard.h reads it), behind the device's
 // address book. Access is asked once, in a dialog; the answer is kept in the settings store.
 
 #include <QObject>
@@ -15,10 +15,6 @@
 class SettingsStore;
 
 namespace desktop {
-
-// Parses vCard text: names (N, or FN when there is no N), phone numbers (TEL) and e-mail
-// addresses (EMAIL), with their labels. Unknown properties are skipped; malformed lines too.
-std::vector<platform::Person> parseVCards(std::string_view text);
 
 class VCardAddressBook : public QObject, public platform::AddressBook {
     Q_OBJECT
