@@ -27,9 +27,9 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, without the Qt
-# front end (its tests run in `make test`). Any report fails the test that made it.
+# front end (its tests run in `make test`) and the benchmarks. Any report fails the test that made it.
 test-asan: deps certs
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFAREPAY_SANITIZE=ON -DFAREPAY_DESKTOP=OFF >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFAREPAY_SANITIZE=ON -DFAREPAY_DESKTOP=OFF -DFAREPAY_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
