@@ -68,6 +68,9 @@ protected:
 
         app.useServer(endpoints);
         app.launch();
+        // The launch's version check is no screen call: wait for it too, or under load it can
+        // reach the server after the requests are cleared below.
+        ASSERT_TRUE(app.waitForVersionCheck());
         // Logged in as the login screen leaves it: session fields set, the tab bar as the root.
         auto backend = BackendManager::ShareInstance();
         backend->mscode = "MS-7";
