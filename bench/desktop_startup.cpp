@@ -22,27 +22,10 @@
 #include <vector>
 
 #include "desktop/DesktopApp.h"
+#include "desktop/bare/FirstPaint.h"
 #include "desktop/PhoneWindow.h"
 
 namespace {
-
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, [] {
-                std::puts("painted");
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    bool done_ = false;
-};
 
 // The application as main() starts it, over a fresh data folder; quits after the first paint.
 int runApplication(int argc, char** argv) {

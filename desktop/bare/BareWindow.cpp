@@ -2,33 +2,9 @@
 // prints "painted" once the label has been painted, then quits.
 
 #include <QApplication>
-#include <QEvent>
 #include <QLabel>
-#include <QTimer>
 
-#include <cstdio>
-
-namespace {
-
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, [] {
-                std::puts("painted");
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    bool done_ = false;
-};
-
-}  // namespace
+#include "desktop/bare/FirstPaint.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
