@@ -12,7 +12,6 @@
 #include "desktop/Renderer.h"
 #include "toolkit/AlertView.h"
 #include "toolkit/NavigationController.h"
-#include "toolkit/TabBarController.h"
 #include "toolkit/Window.h"
 
 namespace desktop {
@@ -23,32 +22,11 @@ namespace {
 constexpr int kSwipeEdge = 24;
 constexpr int kSwipeDistance = 90;
 
-std::shared_ptr<ui::NavigationController> visibleNavigation(ui::Window& w) {
-    auto c = w.topmostViewController();
-    for (int depth = 0; c && depth < 16; ++depth) {
-        if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(c)) return nav;
-        if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(c)) {
-            c = tabs->selectedViewController();
-        } else if (!c->childViewControllers().empty()) {
-            c = c->childViewControllers().back();  // a screen that embeds a container
-        } else {
-            return nullptr;
-        }
-    }
-    return nullptr;
-}
-
-// The controller a person sees on top: presentations anywhere in the containers count.
-std::shared_ptr<ui::ViewController> visibleController(ui::Window& w) {
-    auto c = w.rootViewController();
-    for (int depth = 0; c && depth < 32; ++depth) {
-        if (auto p = c->presentedViewController()) c = p;
-        else if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(c)) c = nav->topViewController();
-        else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(c)) c = tabs->selectedViewController();
-        else if (!c->childViewControllers().empty()) c = c->childViewControllers().back();
-        else break;
-    }
-    return c;
+// The navigation stack whose top a person sees, if any: the one that holds the visible screen.
+std::shared_ptr<ui::NavigationController> visibleNavigation(const ui::Window& w) {
+    auto top = w.visibleViewController();
+    if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(top)) return nav;
+    return top ? top->navigationController() : nullptr;
 }
 
 }  // namespace
@@ -87,7 +65,7 @@ void PhoneWindow::setModelWindow(std::shared_ptr<ui::Window> window) {
 }
 
 void PhoneWindow::windowChanged() {
-    auto top = window_ ? visibleController(*window_) : nullptr;
+    auto top = window_ ? window_->visibleViewController() : nullptr;
     auto picker = std::dynamic_pointer_cast<PeoplePickerNavigationController>(top);
     if (picker_ && (!picker || picker_->picker() != picker.get())) {
         picker_->hide();
@@ -125,7 +103,7 @@ bool PhoneWindow::goBack() {
         if (auto* p = picker_->picker()) p->cancel();
         return true;
     }
-    auto top = visibleController(*window_);
+    auto top = window_->visibleViewController();
     if (top && top->presentationStyle() == ui::PresentationStyle::Popup && top->presentingViewController()) {
         // As a tap on the dimmed background: only popups that close on one.
         if (auto& dim = top->presentationBackground(); dim && dim->hasTapHandler()) {

@@ -36,16 +36,7 @@ void AppTest::TearDown() {
 
 std::shared_ptr<ui::ViewController> AppTest::topScreen() const {
     auto window = app->delegate() ? app->delegate()->window() : nullptr;
-    std::shared_ptr<ui::ViewController> c = window ? window->rootViewController() : nullptr;
-    for (int depth = 0; c && depth < 16; ++depth) {
-        if (auto presented = c->presentedViewController()) c = presented;
-        else if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(c)) c = nav->topViewController();
-        else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(c)) c = tabs->selectedViewController();
-        else if (auto main = std::dynamic_pointer_cast<MainViewController>(c); main && main->tabBarController)
-            c = main->tabBarController;
-        else break;
-    }
-    return c;
+    return window ? window->visibleViewController() : nullptr;
 }
 
 QWidget* AppTest::controlFor(ui::ViewController& screen, const std::string& selector) const {

@@ -79,25 +79,8 @@ public:
     const std::shared_ptr<ui::Window>& window() const { return app_->window(); }
     std::shared_ptr<ui::ViewController> root() const { return window()->rootViewController(); }
 
-    // What a person sees on top: a presented screen, else the top of the visible stack (inside
-    // the selected tab when the main tab bar is the root).
-    std::shared_ptr<ui::ViewController> topScreen() const {
-        std::shared_ptr<ui::ViewController> c = root();
-        for (int depth = 0; c && depth < 16; ++depth) {
-            if (auto presented = c->presentedViewController()) {
-                c = presented;
-            } else if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(c)) {
-                c = nav->topViewController();
-            } else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(c)) {
-                c = tabs->selectedViewController();
-            } else if (auto main = std::dynamic_pointer_cast<MainViewController>(c); main && main->tabBarController) {
-                c = main->tabBarController;
-            } else {
-                break;
-            }
-        }
-        return c;
-    }
+    // What a person sees on top, by the window's own walk.
+    std::shared_ptr<ui::ViewController> topScreen() const { return window()->visibleViewController(); }
     template <class T>
     std::shared_ptr<T> top() const {
         return std::dynamic_pointer_cast<T>(topScreen());
