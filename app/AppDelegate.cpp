@@ -3,11 +3,11 @@
 #include <mutex>
 
 #include "app/BlockAlertWrapper.h"
+#include "app/ControllerRegistry.h"
 #include "app/StartViewController.h"
 #include "platform/Environment.h"
 #include "platform/Log.h"
 #include "platform/UrlOpener.h"
-#include "screens/account/LoginViewController.h"
 #include "service/BackendManager.h"
 #include "service/BuildSettings.h"
 #include "service/InputRules.h"
@@ -53,6 +53,7 @@ std::shared_ptr<AppDelegate> AppDelegate::launch(const LaunchOptions& options) {
 }
 
 bool AppDelegate::application(Application*, const LaunchOptions&) {
+    controllers::registerScreens();
     window_ = std::make_shared<ui::Window>();
 
     auto prefs = SettingsStore::standardUserDefaults();
@@ -61,7 +62,7 @@ bool AppDelegate::application(Application*, const LaunchOptions&) {
         prefs->setBool(false, session::key::FirstRun);
         first = std::make_shared<StartViewController>();
     } else {
-        first = std::make_shared<LoginViewController>("LoginViewController");
+        first = controllers::create("LoginViewController");
     }
     auto navigation = std::make_shared<ui::NavigationController>(first);
     navigation->setNavigationBarHidden(true, true);

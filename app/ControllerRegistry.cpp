@@ -2,10 +2,9 @@
 
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
-#include "app/PlaceholderViewController.h"
 #include "platform/Log.h"
-#include "screens/account/AccountViewController.h"
 
 namespace controllers {
 namespace {
@@ -13,11 +12,6 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::map<std::string, Factory> factories;
-    Registry() {
-        factories["AccountViewController"] = [] {
-            return std::make_shared<AccountViewController>("AccountViewController");
-        };
-    }
 };
 
 Registry& registry() {
@@ -27,11 +21,10 @@ Registry& registry() {
 
 }  // namespace
 
-bool registerController(const std::string& className, Factory factory) {
+void registerController(const std::string& className, Factory factory) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     r.factories[className] = std::move(factory);
-    return true;
 }
 
 void unregisterController(const std::string& className) {
@@ -57,8 +50,9 @@ std::shared_ptr<ui::ViewController> create(const std::string& className) {
     if (factory) {
         if (auto controller = factory()) return controller;
     }
-    platform::log("No screen is registered as %@; showing a placeholder", {className});
-    return std::make_shared<PlaceholderViewController>(className);
+    const std::string message = "No screen is registered as " + className;
+    platform::log("%@", {message});
+    throw std::logic_error(message);
 }
 
 }  // namespace controllers

@@ -1,7 +1,6 @@
 #include "app/StartViewController.h"
 
-#include "screens/account/LoginViewController.h"
-#include "screens/account/RegisterViewController.h"
+#include "app/ControllerRegistry.h"
 #include "toolkit/NavigationController.h"
 
 StartViewController::StartViewController(std::string layoutName) : ViewController(std::move(layoutName)) {
@@ -10,11 +9,11 @@ StartViewController::StartViewController(std::string layoutName) : ViewControlle
 }
 
 void StartViewController::btnStartClicked(ui::View&) {
-    replaceRoot(std::make_shared<LoginViewController>("LoginViewController"));
+    replaceRoot(controllers::create("LoginViewController"));
 }
 
 void StartViewController::btnRegisterClicked(ui::View&) {
-    replaceRoot(std::make_shared<RegisterViewController>("RegisterViewController"));
+    replaceRoot(controllers::create("RegisterViewController"));
 }
 
 void StartViewController::replaceRoot(std::shared_ptr<ui::ViewController> screen) {

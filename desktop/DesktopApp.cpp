@@ -1,8 +1,6 @@
 #include "desktop/DesktopApp.h"
 
 #include "app/AppDelegate.h"
-#include "screens/history/HistoryScreens.h"
-#include "screens/payment/PaymentScreens.h"
 #include "desktop/PhoneWindow.h"
 #include "desktop/QtCamera.h"
 #include "desktop/QtMainQueue.h"
@@ -45,8 +43,6 @@ DesktopApp::~DesktopApp() {
 }
 
 void DesktopApp::launch() {
-    registerPaymentScreens();
-    registerHistoryScreens();
     delegate_ = AppDelegate::launch();
     window_->setModelWindow(delegate_->window());
 }

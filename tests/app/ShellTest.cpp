@@ -2,10 +2,16 @@
 // the contact flow, the controller registry and the logout clean-up.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "app/BlockAlertWrapper.h"
 #include "app/ControllerRegistry.h"
-#include "app/PlaceholderViewController.h"
+#include "screens/account/AccountViewController.h"
 #include "screens/account/LoginViewController.h"
+#include "screens/account/RegisterViewController.h"
+#include "screens/history/HistoryViewController.h"
+#include "screens/payment/InputAmountViewController.h"
 #include "service/Session.h"
 #include "tests/support/AppHarness.h"
 #include "toolkit/LoadingOverlay.h"
@@ -250,13 +256,29 @@ TEST_F(Shell, RefusedThenDeniedAndRestrictedAccessWarn) {
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
-TEST_F(Shell, UnregisteredTabClassesGetAPlaceholder) {
+TEST_F(Shell, TheLaunchRegistersEveryScreenOpenedByName) {
+    const std::vector<std::pair<std::string, std::function<bool(const ui::ViewController*)>>> screens = {
+        {"LoginViewController", [](auto* c) { return dynamic_cast<const LoginViewController*>(c); }},
+        {"RegisterViewController", [](auto* c) { return dynamic_cast<const RegisterViewController*>(c); }},
+        {"AccountViewController", [](auto* c) { return dynamic_cast<const AccountViewController*>(c); }},
+        {"HistoryViewController", [](auto* c) { return dynamic_cast<const HistoryViewController*>(c); }},
+        {"InputAmountViewController", [](auto* c) { return dynamic_cast<const InputAmountViewController*>(c); }},
+    };
+    for (const auto& [name, isOfClass] : screens) {
+        auto controller = controllers::create(name);
+        EXPECT_TRUE(isOfClass(controller.get())) << name;
+        EXPECT_EQ(controller->layoutName(), name);
+    }
+}
+
+TEST_F(Shell, AScreenAskedForAndNotRegisteredIsALoudError) {
     const std::string name = "NoSuchViewController";
     EXPECT_FALSE(controllers::isRegistered(name));
-    auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(controllers::create(name));
-    ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->className(), name);
-    EXPECT_TRUE(controllers::isRegistered("AccountViewController"));
+    EXPECT_THROW(controllers::create(name), std::logic_error);
+    EXPECT_TRUE(app.log->contains("No screen is registered as NoSuchViewController"));
+
+    controllers::registerController(name, [] { return nullptr; });
+    EXPECT_THROW(controllers::create(name), std::logic_error);
     controllers::registerController(name, [] { return std::make_shared<LoginViewController>(); });
     EXPECT_TRUE(std::dynamic_pointer_cast<LoginViewController>(controllers::create(name)));
     controllers::unregisterController(name);

@@ -8,7 +8,6 @@
 
 #include "app/ControllerRegistry.h"
 #include "app/MainViewController.h"
-#include "screens/account/AccountViewController.h"
 #include "tests/support/AppHarness.h"
 
 using testsupport::AppHarness;
@@ -46,6 +45,7 @@ private:
 class TabSet : public ::testing::Test {
 protected:
     void SetUp() override {
+        app.launch();  // registers the real screens; the counting ones take their places below
         for (const char* name : kTabClasses) {
             controllers::registerController(name, [this, name] {
                 auto screen = std::make_shared<CountingScreen>(counts, name);
@@ -53,7 +53,6 @@ protected:
                 return screen;
             });
         }
-        app.launch();
         main = std::make_shared<MainViewController>();
         app.window()->setRootViewController(main);
         app.settle();
@@ -61,10 +60,7 @@ protected:
     void TearDown() override {
         main.reset();
         app.window()->setRootViewController(nullptr);
-        for (const char* name : kTabClasses) controllers::unregisterController(name);
-        // The account screen is a built-in entry; the other two belong to their screens' modules.
-        controllers::registerController("AccountViewController",
-                                        [] { return std::make_shared<AccountViewController>(); });
+        controllers::registerScreens();
     }
     int heard(const std::string& what) const {
         auto it = counts.find(what);

@@ -10,10 +10,8 @@
 
 #include "platform/capture/Camera.h"
 #include "platform/capture/MemoryFrameSource.h"
-#include "screens/history/HistoryScreens.h"
 #include "screens/history/HistoryViewController.h"
 #include "screens/payment/InputAmountViewController.h"
-#include "screens/payment/PaymentScreens.h"
 #include "screens/payment/PaymentViewController.h"
 #include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ZolentViewController.h"
@@ -23,6 +21,7 @@
 #include "service/InputRules.h"
 #include "service/IntegerValue.h"
 #include "service/Session.h"
+#include "tests/support/AccountSteps.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/InProcessSandbox.h"
 #include "tests/support/MisbehavingServer.h"
@@ -65,11 +64,10 @@ protected:
         ASSERT_TRUE(plain->ok() && oneTime->ok());
 
         platform::environment().camera = camera;
-        registerPaymentScreens();
-        registerHistoryScreens();
         app.useServer(endpoints());
         app.launch();
-        logIn();
+        main = testsupport::signInAsDemoDriver(app);
+        ASSERT_TRUE(main);
     }
 
     void TearDown() override {
@@ -101,26 +99,6 @@ protected:
         now->sessionKey = old->sessionKey;
         now->account = old->account;
         now->mscode = old->mscode;
-    }
-
-    void logIn() {
-        bool answered = false;
-        auto backend = BackendManager::ShareInstance();
-        backend->loginWithCompletionHandler(sandbox::demo::DriverPhone, sandbox::demo::DriverPassword,
-                                            [&](const std::optional<Error>& e, const std::optional<JSON>& r) {
-                                                answered = true;
-                                                ASSERT_FALSE(e) << e->localizedDescription;
-                                                ASSERT_GE(integerValue(*r, "ResponseCode"), 1) << r->dump();
-                                                session::storeLogin(*app.prefs(), app.credentials.get(),
-                                                                    sandbox::demo::DriverPhone,
-                                                                    sandbox::demo::DriverPassword);
-                                                backend->updateLoginInfo(*r);
-                                            });
-        ASSERT_TRUE(app.waitUntil([&] { return answered; }, 15s));
-        app.app()->setLoginStatus(true);
-        main = std::make_shared<MainViewController>();
-        app.window()->setRootViewController(main);
-        ASSERT_TRUE(app.waitForCalls(15s));
     }
 
     std::shared_ptr<ZolentViewController> openScanner() {

@@ -1,14 +1,12 @@
 // The whole payment flow, headless, against the sandbox server started in-process on free
-// ports: log in, type the fare, scan, pay, see the result and the history.
+// ports: sign in, type the fare, scan, pay, see the result and the history.
 #include <gtest/gtest.h>
 
 #include "platform/capture/Camera.h"
 #include "platform/capture/MemoryFrameSource.h"
-#include "screens/history/HistoryScreens.h"
 #include "screens/history/HistoryViewCell.h"
 #include "screens/history/HistoryViewController.h"
 #include "screens/payment/InputAmountViewController.h"
-#include "screens/payment/PaymentScreens.h"
 #include "screens/payment/PaymentViewController.h"
 #include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ZolentViewController.h"
@@ -18,6 +16,7 @@
 #include "service/InputRules.h"
 #include "service/IntegerValue.h"
 #include "service/Session.h"
+#include "tests/support/AccountSteps.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/InProcessSandbox.h"
 #include "tests/support/QrFrames.h"
@@ -37,11 +36,10 @@ protected:
         Endpoints endpoints = testsupport::sandboxEndpoints(*server);
         endpoints.timeout = 15s;
         platform::environment().camera = camera;
-        registerPaymentScreens();
-        registerHistoryScreens();
         app.useServer(endpoints);
         app.launch();
-        logIn();
+        main = testsupport::signInAsDemoDriver(app);
+        ASSERT_TRUE(main);
     }
 
     void TearDown() override {
@@ -50,28 +48,6 @@ protected:
         BackendManager::setShareInstance(nullptr);
         app.loop->runPending();
         if (server) server->stop();
-    }
-
-    // What the login screen does on success: the session stored, the tab bar as the root.
-    void logIn() {
-        bool answered = false;
-        auto backend = BackendManager::ShareInstance();
-        backend->loginWithCompletionHandler(sandbox::demo::DriverPhone, sandbox::demo::DriverPassword,
-                                            [&](const std::optional<Error>& e, const std::optional<JSON>& r) {
-                                                answered = true;
-                                                ASSERT_FALSE(e) << e->localizedDescription;
-                                                ASSERT_TRUE(r);
-                                                ASSERT_GE(integerValue(*r, "ResponseCode"), 1) << r->dump();
-                                                session::storeLogin(*app.prefs(), app.credentials.get(),
-                                                                    sandbox::demo::DriverPhone,
-                                                                    sandbox::demo::DriverPassword);
-                                                backend->updateLoginInfo(*r);
-                                            });
-        ASSERT_TRUE(app.waitUntil([&] { return answered; }, 15s));
-        app.app()->setLoginStatus(true);
-        main = std::make_shared<MainViewController>();
-        app.window()->setRootViewController(main);
-        ASSERT_TRUE(app.waitForCalls(15s));
     }
 
     std::shared_ptr<ZolentViewController> openScanner(const std::string& amount) {

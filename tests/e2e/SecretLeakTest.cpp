@@ -18,10 +18,8 @@
 #include "screens/account/ForgotPassViewController.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/RegisterViewController.h"
-#include "screens/history/HistoryScreens.h"
 #include "screens/history/HistoryViewController.h"
 #include "screens/payment/InputAmountViewController.h"
-#include "screens/payment/PaymentScreens.h"
 #include "screens/payment/PaymentViewController.h"
 #include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ZolentViewController.h"
@@ -32,6 +30,7 @@
 #include "server/Seed.h"
 #include "server/Server.h"
 #include "service/Session.h"
+#include "tests/support/AccountSteps.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/InProcessSandbox.h"
 #include "tests/support/QrFrames.h"
@@ -94,8 +93,6 @@ TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
         auto frames = std::make_shared<platform::capture::MemoryFrameSource>();
         platform::environment().camera = std::make_shared<platform::capture::FixedCamera>(
             platform::capture::VideoDevice::over("Test camera", frames));
-        registerPaymentScreens();
-        registerHistoryScreens();
         app.useServer(testsupport::sandboxEndpoints(*server));
         app.launch();
         ASSERT_TRUE(app.waitForVersionCheck());
@@ -110,30 +107,12 @@ TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
         };
 
         // Register and activate.
-        auto login = app.top<LoginViewController>();
-        ASSERT_TRUE(login);
-        app.tap(*login, "btnRegisterClicked:");
-        app.settle();
-        auto wizard = app.top<RegisterViewController>();
-        ASSERT_TRUE(wizard);
-        auto step = [&](const std::shared_ptr<ui::TextField>& field, const std::string& text, const char* action) {
-            app.type(field, text);
-            ASSERT_TRUE(app.tap(*wizard, action));
-            ASSERT_TRUE(app.waitForCalls());
-            ASSERT_EQ(app.alert(), nullptr) << action << ": " << app.alert()->message();
-        };
-        step(wizard->txtPhoneNumber, phone, "btnNextViewStartClicked:");
-        app.type(wizard->txtFirstName, "Nguyễn Thị");
-        step(wizard->txtLastName, "Lan", "btnNextViewNameClicked:");
-        step(wizard->txtPassword, first, "btnNextViewPasswordClicked:");
-        step(wizard->txtEmail, "lan@example.com", "btnNextViewEmailClicked:");
-        step(wizard->txtPassport, "012345678901", "btnNextViewPassportClicked:");
-        auto activation = server->outbox().forPhone(phone, 1);
-        ASSERT_EQ(activation.size(), 1u);
-        codes.push_back(activation[0].code);
-        step(wizard->txtODP, activation[0].code, "btnActiveClicked:");
-        app.tap(*wizard, "btnBackLoginClicked:");
-        app.settle();
+        testsupport::NewRider rider;
+        rider.phone = phone;
+        rider.password = first;
+        const auto activation = testsupport::registerThroughWizard(app, *server, rider);
+        ASSERT_FALSE(activation.empty());
+        codes.push_back(activation);
 
         // Log in with remember-login on.
         auto logInAs = [&](const std::string& password) {
@@ -141,11 +120,7 @@ TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
             ASSERT_TRUE(screen);
             if (!screen->btnRemeberLogin->isSelected()) app.tap(*screen, "btnRememberLoginClicked:");
             ASSERT_TRUE(app.prefs()->boolForKey(session::key::IsRememberLogin));
-            app.type(screen->txtPhoneNumber, phone);
-            app.type(screen->txtPassword, password);
-            app.tap(*screen, "btnLoginClicked:");
-            ASSERT_TRUE(app.waitForCalls());
-            ASSERT_TRUE(std::dynamic_pointer_cast<MainViewController>(app.root())) << screen->lbErrorMessager->text();
+            ASSERT_TRUE(testsupport::signIn(app, phone, password));
             sessionKeys();
         };
         logInAs(first);
@@ -211,7 +186,7 @@ TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
         logOut();
 
         // Recovery from the login screen, with the code the sandbox texts.
-        login = app.top<LoginViewController>();
+        auto login = app.top<LoginViewController>();
         ASSERT_TRUE(login);
         app.tap(*login, "btnForgotPasswordClicked:");
         app.settle();

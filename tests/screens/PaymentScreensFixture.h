@@ -12,10 +12,8 @@
 #include "platform/capture/Camera.h"
 #include "platform/capture/MemoryFrameSource.h"
 #include "platform/capture/PreviewLayer.h"
-#include "screens/history/HistoryScreens.h"
 #include "screens/history/HistoryViewController.h"
 #include "screens/payment/InputAmountViewController.h"
-#include "screens/payment/PaymentScreens.h"
 #include "screens/payment/ZolentViewController.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/QrFrames.h"
@@ -62,8 +60,6 @@ protected:
         auto& env = platform::environment();
         env.camera = camera;
         env.wallClock = [] { return localNoon(2016, 3, 5); };
-        registerPaymentScreens();
-        registerHistoryScreens();
         http.reply(kHistoryPath, json({{"ResponseCode", 1}, {"DataInfo", "[]"}}));
 
         app.useServer(endpoints);
