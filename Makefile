@@ -6,6 +6,8 @@ FUZZ_SECONDS ?= 30
 FUZZ_TARGETS ?= response_acceptance integer_value history base64_decipher layout vcard server_routes
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# Our own builds treat warnings as errors; a plain CMake configure (a packager's, a user's) does not.
+WERROR     := -DFAREPAY_WERROR=ON
 
 .PHONY: all deps certs configure build test test-asan run bench fuzz screenshots clean
 
@@ -18,7 +20,7 @@ certs:
 	@./scripts/make-certs.sh var/certs
 
 configure: deps certs
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -29,7 +31,7 @@ test: build
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, without the Qt
 # front end (its tests run in `make test`) and the benchmarks. Any report fails the test that made it.
 test-asan: deps certs
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFAREPAY_SANITIZE=ON -DFAREPAY_DESKTOP=OFF -DFAREPAY_BENCH=OFF >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFAREPAY_SANITIZE=ON -DFAREPAY_DESKTOP=OFF -DFAREPAY_BENCH=OFF $(WERROR) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -39,7 +41,7 @@ test-asan: deps certs
 # (what it learns stays there, out of git). Crashes are written to fuzz/corpus-work/ and fail the run.
 fuzz: deps certs
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DFAREPAY_FUZZ=ON -DFAREPAY_DESKTOP=OFF >/dev/null
+	  -DFAREPAY_FUZZ=ON -DFAREPAY_DESKTOP=OFF $(WERROR) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p fuzz/corpus-work/$$t && cp -n fuzz/corpus/$$t/* fuzz/corpus-work/$$t/; \

@@ -4,11 +4,11 @@
 
 #include "desktop/DeviceServices.h"
 #include "desktop/Fonts.h"
-#include "desktop/KeyringCredentialStore.h"
 #include "desktop/QtCamera.h"
 #include "desktop/QtMainQueue.h"
 #include "desktop/QtSoundPlayer.h"
 #include "desktop/VCard.h"
+#include "platform/KeyringCredentialStore.h"
 #include "platform/Log.h"
 #include "platform/SecretServiceCredentialStore.h"
 #include "service/SettingsStore.h"
@@ -46,7 +46,7 @@ platform::Environment makeDesktopEnvironment(const DesktopOptions& options, Desk
     env.addressBook = devices.contacts;
 
     if (options.secretService)
-        env.credentials = std::make_shared<KeyringCredentialStore>(std::make_shared<platform::SecretServiceCredentialStore>());
+        env.credentials = std::make_shared<platform::KeyringCredentialStore>(std::make_shared<platform::SecretServiceCredentialStore>());
     return env;
 }
 

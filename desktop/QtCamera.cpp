@@ -3,11 +3,11 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
-#include <QStandardPaths>
 
 #include <chrono>
 
 #include "desktop/MediaBackend.h"
+#include "desktop/PictureFolder.h"
 #include "platform/Log.h"
 
 namespace desktop {
@@ -90,8 +90,7 @@ QtCamera::QtCamera() : source_(std::make_shared<QtCameraSource>()) {
 
 void QtCamera::pickImageFile(QWidget* parent) {
     if (!source_->isStarted()) return;
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Chọn ảnh mã QR"), start,
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Chọn ảnh mã QR"), pictureDialogFolder(),
                                                       QStringLiteral("Ảnh (*.png *.jpg *.jpeg *.bmp *.gif *.pgm *.ppm)"));
     if (path.isEmpty()) return;
     if (!source_->scanFile(path))

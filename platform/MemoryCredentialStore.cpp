@@ -4,7 +4,8 @@ namespace platform {
 
 bool MemoryCredentialStore::setSecret(const std::string& name, const std::string& secret) {
     std::lock_guard lock(mutex_);
-    if (!available_) {
+    ++writeAttempts_;
+    if (!available_ || refusesWrites_) {
         return false;
     }
     secrets_[name] = secret;
@@ -37,6 +38,16 @@ bool MemoryCredentialStore::available() {
 void MemoryCredentialStore::setAvailable(bool available) {
     std::lock_guard lock(mutex_);
     available_ = available;
+}
+
+void MemoryCredentialStore::setRefusesWrites(bool refuses) {
+    std::lock_guard lock(mutex_);
+    refusesWrites_ = refuses;
+}
+
+int MemoryCredentialStore::writeAttempts() const {
+    std::lock_guard lock(mutex_);
+    return writeAttempts_;
 }
 
 }  // namespace platform

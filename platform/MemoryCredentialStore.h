@@ -1,6 +1,7 @@
 #pragma once
 // A credential store held in memory, for tests. It can be made unavailable to stand for a
-// missing or locked keychain: then nothing is stored and nothing is found.
+// missing or locked keychain: then nothing is stored and nothing is found; or made to refuse
+// writes while it answers reads, as a keyring whose "new keyring" prompt was dismissed.
 
 #include <map>
 #include <mutex>
@@ -17,11 +18,16 @@ public:
     bool available() override;
 
     void setAvailable(bool available);
+    void setRefusesWrites(bool refuses);
+    // Every setSecret call so far, refused or not: how often a real keyring would have asked.
+    int writeAttempts() const;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::map<std::string, std::string> secrets_;
     bool available_ = true;
+    bool refusesWrites_ = false;
+    int writeAttempts_ = 0;
 };
 
 }  // namespace platform

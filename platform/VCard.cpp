@@ -76,7 +76,7 @@ std::string trim(std::string s) {
 // The label of a TEL or EMAIL from its parameters ("TYPE=CELL,VOICE", or 2.1's bare "CELL").
 std::string labelOf(const std::vector<std::string>& params, bool phone) {
     std::string all;
-    for (const auto& p : params) all += "," + upper(p);
+    for (const auto& p : params) all.append(",").append(upper(p));
     if (phone && (all.find("CELL") != std::string::npos || all.find("MOBILE") != std::string::npos)) return "mobile";
     if (all.find("HOME") != std::string::npos) return "home";
     if (all.find("WORK") != std::string::npos) return "work";

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev qt6-tools-dev libqt6uitools6 qt6-multimedia-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-tools-dev libqt6uitools6 libqt6opengl6-dev qt6-multimedia-dev qt6-image-formats-plugins
   libqt6svg6 qt6-svg-dev
   libzxing-dev libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libicu-dev libsqlite3-dev
   libpng-dev zlib1g-dev libcpp-httplib-dev libpugixml-dev libsecret-1-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -23,5 +23,5 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"

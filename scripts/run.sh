@@ -61,8 +61,9 @@ if [ ! -x "$app" ]; then
   wait "$sandbox_pid"
 elif [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "== opening farepay (close its window to stop the sandbox)"
-  # The application's default addresses are the sandbox's fixed ports on 127.0.0.1 and its CA.
-  "$app" || echo "run.sh: farepay exited with status $?" >&2
+  # The application's default addresses are the sandbox's fixed ports on 127.0.0.1 and its CA;
+  # its QR picture dialog opens on the demo's QR images.
+  FAREPAY_QR_FOLDER="$root/$data/qr" "$app" || echo "run.sh: farepay exited with status $?" >&2
 else
   cat <<NODISPLAY
 == no display: the application needs one. Either

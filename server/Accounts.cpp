@@ -161,7 +161,7 @@ std::string Accounts::issueActivationCode(const AccountRow& account, const std::
     std::string c = randomDigits(6);
     // The client proves the code as MD5(account name + code), over the name exactly as it typed it.
     std::string digests = codeDigest(crypto::md5Hex(account.phone + c));
-    if (nameAsSent != account.phone) digests += "," + codeDigest(crypto::md5Hex(nameAsSent + c));
+    if (nameAsSent != account.phone) digests.append(",").append(codeDigest(crypto::md5Hex(nameAsSent + c)));
     db_.prepare("UPDATE codes SET used = 1 WHERE account_id = ? AND kind = 'activation' AND used = 0")
         .bind(1, account.id)
         .run();

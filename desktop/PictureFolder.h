@@ -1,0 +1,16 @@
+#pragma once
+// Where the "Chọn ảnh mã QR" file dialog opens: the folder named by FAREPAY_QR_FOLDER (make run
+// points it at the demo's QR images), else the user's Pictures folder, else home. Only folders
+// that exist are taken, so the dialog never opens on a missing folder with its name typed in.
+
+#include <QString>
+
+namespace desktop {
+
+// The first existing folder of `requested`, `pictures`, `home` (empty values are skipped).
+QString firstExistingFolder(const QString& requested, const QString& pictures, const QString& home);
+
+// The same, from the environment and the user's standard folders.
+QString pictureDialogFolder();
+
+}  // namespace desktop
