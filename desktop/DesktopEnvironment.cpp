@@ -5,6 +5,7 @@
 #include "desktop/DeviceServices.h"
 #include "desktop/Fonts.h"
 #include "desktop/QtCamera.h"
+#include "desktop/QtDocumentSaver.h"
 #include "desktop/QtMainQueue.h"
 #include "desktop/QtSoundPlayer.h"
 #include "desktop/VCard.h"
@@ -37,6 +38,8 @@ platform::Environment makeDesktopEnvironment(const DesktopOptions& options, Desk
     env.sound = devices.sound;
     devices.camera = std::make_shared<QtCamera>();
     env.camera = devices.camera;
+    devices.documents = std::make_shared<QtDocumentSaver>();
+    env.documents = devices.documents;
     installTextMeasurer();
 
     // The settings store reads the data directory from the environment being installed.

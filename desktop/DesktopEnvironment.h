@@ -15,12 +15,14 @@ class QtMainQueue;
 class QtSoundPlayer;
 class QtCamera;
 class VCardAddressBook;
+class QtDocumentSaver;
 
 struct DesktopDevices {
     std::shared_ptr<QtMainQueue> mainQueue;
     std::shared_ptr<QtSoundPlayer> sound;
     std::shared_ptr<QtCamera> camera;
     std::shared_ptr<VCardAddressBook> contacts;
+    std::shared_ptr<QtDocumentSaver> documents;
 };
 
 struct DesktopOptions {

@@ -21,6 +21,7 @@ class ImageLoader;      // platform/ImageLoader.h
 class AddressBook;      // platform/AddressBook.h
 class SoundPlayer;      // platform/Sound.h
 class Camera;           // platform/capture/Camera.h
+class DocumentSaver;    // platform/Documents.h
 
 struct Environment {
     std::shared_ptr<MainQueue> mainQueue;
@@ -40,6 +41,7 @@ struct Environment {
     std::shared_ptr<AddressBook> addressBook;
     std::shared_ptr<SoundPlayer> sound;
     std::shared_ptr<Camera> camera;
+    std::shared_ptr<DocumentSaver> documents;
 };
 
 Environment& environment();

@@ -6,6 +6,8 @@
 #include "app/MainViewController.h"
 #include "platform/Environment.h"
 #include "platform/Log.h"
+#include "screens/history/DocumentSaving.h"
+#include "screens/history/Receipts.h"
 #include "screens/history/StatusStyle.h"
 #include "service/IntegerValue.h"
 #include "toolkit/Window.h"
@@ -23,6 +25,7 @@ HistoryDetailView::HistoryDetailView() : BaseViewController("HistoryDetailView")
     bindOutlet("lbSotienLogo", lbSotienLogo);
     bindOutlet("contentScroll", contentScroll);
     registerAction("btnHomeClicked:", [this](ui::View& s) { btnHomeClicked(s); });
+    registerAction("btnSaveReceiptClicked:", [this](ui::View& s) { btnSaveReceiptClicked(s); });
 }
 
 void HistoryDetailView::viewDidLoad() {
@@ -67,4 +70,14 @@ void HistoryDetailView::btnHomeClicked(ui::View&) {
     } catch (const std::exception& e) {
         platform::log("%@", {e.what()});
     }
+}
+
+void HistoryDetailView::btnSaveReceiptClicked(ui::View&) {
+    documents::saveReceipt(*this, receipts::make({.amountLine = status_style::amountLine(integerFromText(txtSoTien)),
+                                                  .paid = status_style::isPaid(txtStatus),
+                                                  .codeLine = receipts::codeLine(txtMaGiaoDich),
+                                                  .time = txtThoiGian,
+                                                  .service = txtDichVu,
+                                                  .sellerAccount = txtSaleAccount,
+                                                  .status = txtTrangThai}));
 }

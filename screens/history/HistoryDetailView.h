@@ -21,6 +21,8 @@ public:
     // Copies the inputs into the labels; runs once, when the view loads.
     void initData();
     void btnHomeClicked(ui::View& sender);
+    // This transaction's receipt, kept as a picture and a PDF.
+    void btnSaveReceiptClicked(ui::View& sender);
 
     std::shared_ptr<ui::Label> lbMaGiaoDich, lbThoiGian, lbDichVu, lbNhaCungCap, lbMoTa, lbSoTien, lbTrangThai,
         lbSaleAccount, lbSotienLogo;

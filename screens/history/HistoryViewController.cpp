@@ -6,9 +6,12 @@
 #include "app/AppDelegate.h"
 #include "platform/Environment.h"
 #include "screens/history/DatePickerViewController.h"
+#include "screens/history/DocumentSaving.h"
+#include "screens/history/HistoryExport.h"
 #include "screens/history/HistoryDetailView.h"
 #include "screens/history/HistoryViewCell.h"
 #include "screens/history/StatusStyle.h"
+#include "screens/history/Takings.h"
 #include "service/IntegerValue.h"
 
 namespace {
@@ -35,8 +38,10 @@ HistoryViewController::HistoryViewController() : BaseViewController("HistoryView
     bindOutlet("btnFromDate", btnFromDate);
     bindOutlet("btnToDate", btnToDate);
     bindOutlet("headerView", headerView);
+    bindOutlet("lbTakings", lbTakings);
     registerAction("btnChooseDateClicked:", [this](ui::View& s) { btnChooseDateClicked(s); });
     registerAction("btnSearchClicked:", [this](ui::View& s) { btnSearchClicked(s); });
+    registerAction("btnExportClicked:", [this](ui::View& s) { btnExportClicked(s); });
 }
 
 void HistoryViewController::viewDidLoad() {
@@ -50,6 +55,7 @@ void HistoryViewController::viewDidLoad() {
         tbHistory->setDelegate(weakAs<ui::TableViewDelegate>());
     }
     resetDateButtons();
+    showTakings();
 }
 
 void HistoryViewController::viewWillAppear(bool /*animated*/) {
@@ -99,6 +105,17 @@ void HistoryViewController::showListResponse(const JSON& response) {
         listHistory = historiesFromDataInfo(member(response, "DataInfo"));
     }
     if (tbHistory) tbHistory->reloadData();
+    showTakings();
+}
+
+void HistoryViewController::showTakings() {
+    listedRows_ = tbHistory ? static_cast<std::size_t>(std::max(0, tbHistory->numberOfRowsInSection(0))) : 0;
+    if (lbTakings) lbTakings->setText(takingsLine(takingsOf(listHistory, listedRows_)));
+}
+
+void HistoryViewController::btnExportClicked(ui::View&) {
+    if (listedRows_ == 0) return showAlertView("Không có giao dịch nào để xuất");
+    documents::saveFile(*this, historyCsvName(fromDate, toDate), historyCsv(listHistory, listedRows_));
 }
 
 void HistoryViewController::btnChooseDateClicked(ui::View& sender) {

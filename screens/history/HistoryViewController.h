@@ -11,6 +11,7 @@
 #include "screens/history/DatePickerViewControlleDelegate.h"
 #include "service/History.h"
 #include "toolkit/Button.h"
+#include "toolkit/Label.h"
 #include "toolkit/TableView.h"
 
 class HistoryViewController : public BaseViewController,
@@ -35,6 +36,8 @@ public:
     void btnChooseDateClicked(ui::View& sender);
     void btnSelectDateClicked(std::int32_t day, std::int32_t month, std::int32_t year) override;
     void btnSearchClicked(ui::View& sender);
+    // The listed transactions as a CSV file.
+    void btnExportClicked(ui::View& sender);
 
     int tableViewNumberOfRowsInSection(ui::TableView&, int section) override;
     double tableViewHeightForRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
@@ -47,6 +50,7 @@ public:
     std::shared_ptr<ui::Button> btnFromDate;
     std::shared_ptr<ui::Button> btnToDate;
     std::shared_ptr<ui::View> headerView;
+    std::shared_ptr<ui::Label> lbTakings;  // the listed transactions' takings, beside the header's title
 
     std::vector<History> listHistory;
     std::string fromDate;
@@ -57,4 +61,6 @@ public:
 private:
     void resetDateButtons();
     void openDetail(const History& record);
+    void showTakings();
+    std::size_t listedRows_ = 0;  // rows the table showed at its last reload
 };

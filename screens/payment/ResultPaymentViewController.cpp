@@ -4,7 +4,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainViewController.h"
+#include "platform/Environment.h"
 #include "platform/Log.h"
+#include "screens/history/DocumentSaving.h"
+#include "screens/history/Receipts.h"
 #include "toolkit/BarButtonItem.h"
 #include "toolkit/Button.h"
 #include "toolkit/Window.h"
@@ -14,11 +17,13 @@ ResultPaymentViewController::ResultPaymentViewController() : BaseViewController(
     bindOutlet("lblMGD", lblMGD);
     registerAction("btnHomeClicked:", [this](ui::View& s) { btnHomeClicked(s); });
     registerAction("btnHistoryClicked:", [this](ui::View& s) { btnHistoryClicked(s); });
+    registerAction("btnSaveReceiptClicked:", [this](ui::View& s) { btnSaveReceiptClicked(s); });
 }
 
 void ResultPaymentViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     setNavigation("Giao dịch thành công");
+    paidAt = platform::wallNow();
     if (lblAmount) lblAmount->setText(txtAmount);
     if (lblMGD) lblMGD->setText(txtMGD);
 }
@@ -56,4 +61,15 @@ void ResultPaymentViewController::btnHistoryClicked(ui::View&) {
     } catch (const std::exception& e) {
         platform::log("%@", {e.what()});
     }
+}
+
+void ResultPaymentViewController::btnSaveReceiptClicked(ui::View&) {
+    auto backend = BackendManager::ShareInstance();
+    documents::saveReceipt(*this, receipts::make({.amountLine = txtAmount,
+                                                  .paid = true,
+                                                  .codeLine = txtMGD,
+                                                  .time = AppDelegate::dateString(paidAt, "yyyy-MM-dd HH:mm:ss"),
+                                                  .service = "Chuyển tiền",
+                                                  .sellerAccount = backend ? backend->account.value_or("") : "",
+                                                  .status = "Thành công"}));
 }

@@ -2,6 +2,7 @@
 // Confirms an accepted payment: the amount, the transaction code and a sound; back to the
 // amount screen, or on to the history tab.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -24,9 +25,13 @@ public:
 
     void btnHomeClicked(ui::View& sender);
     void btnHistoryClicked(ui::View& sender);
+    // The payment's receipt, kept as a picture and a PDF.
+    void btnSaveReceiptClicked(ui::View& sender);
 
     std::string txtAmount;
     std::string txtMGD;
     std::shared_ptr<ui::Label> lblAmount;
     std::shared_ptr<ui::Label> lblMGD;
+    // When the payment was confirmed: the receipt's time.
+    std::chrono::system_clock::time_point paidAt;
 };
