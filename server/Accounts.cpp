@@ -1,6 +1,5 @@
 #include "server/Accounts.h"
 
-#include <cctype>
 #include <regex>
 
 #include "server/Clock.h"
@@ -18,7 +17,6 @@ const std::string kNoAccount = "Tài khoản không tồn tại";
 const std::string kBadLogin = "Số điện thoại hoặc mật khẩu không đúng";
 const std::string kBadCipher = "Dữ liệu mật khẩu không hợp lệ";
 const std::string kBadOtp = "Mã OTP không đúng hoặc đã hết hạn";
-const std::string kBadSession = "Phiên đăng nhập không hợp lệ, vui lòng đăng nhập lại";
 
 nlohmann::json badRequest(const Body& body) { return driverReply(code::BadRequest, body.error()); }
 
@@ -101,13 +99,22 @@ std::string Accounts::merchantCode(std::int64_t accountId) {
 namespace {
 
 template <class Connection>
-std::optional<Session> selectSession(Connection& c, const std::string& mscodeDigest) {
+std::optional<Session> selectSession(Connection& c, const std::string& mscode) {
     auto s = c.prepare(
         "SELECT s.id, s.account_id, a.phone FROM sessions s JOIN accounts a ON a.id = s.account_id "
         "WHERE s.mscode = ? AND s.expires_at > ? AND a.activated = 1");
-    s.bind(1, mscodeDigest).bind(2, nowSeconds());
+    s.bind(1, tokenDigest(mscode)).bind(2, nowSeconds());
     if (!s.step()) return std::nullopt;
     return Session{s.integer(0), s.integer(1), s.text(2)};
+}
+
+template <class Connection>
+std::optional<Session> selectSellerSession(Connection& c, const std::string& mscode, const std::string& saleAccount) {
+    auto phone = Accounts::canonicalPhone(saleAccount);
+    if (!phone) return std::nullopt;
+    auto session = selectSession(c, mscode);
+    if (!session || session->phone != *phone) return std::nullopt;
+    return session;
 }
 
 }  // namespace
@@ -139,15 +146,13 @@ std::optional<Accounts::AccountRow> Accounts::findById(Reader& reader, std::int6
     return find(reader, phone);
 }
 
-std::int64_t Accounts::createAccount(const std::string& phone, const std::string& password,
-                                     const std::string& fullName, const std::string& email,
-                                     const std::string& passport, bool activated) {
-    // The stored form is a salted digest of what the client sends: the uppercase MD5.
+std::int64_t Accounts::insertAccount(const std::string& phone, const std::string& digest, const std::string& fullName,
+                                     const std::string& email, const std::string& passport, bool activated) {
     db_.prepare(
            "INSERT INTO accounts(phone, password_digest, full_name, email, passport, activated, created_at) "
            "VALUES(?, ?, ?, ?, ?, ?, ?)")
         .bind(1, phone)
-        .bind(2, passwordDigest(crypto::md5Hex(password)))
+        .bind(2, digest)
         .bind(3, fullName)
         .bind(4, email)
         .bind(5, passport)
@@ -155,6 +160,23 @@ std::int64_t Accounts::createAccount(const std::string& phone, const std::string
         .bind(7, nowSeconds())
         .run();
     return db_.lastInsertId();
+}
+
+std::int64_t Accounts::createAccount(const std::string& phone, const std::string& password,
+                                     const std::string& fullName, const std::string& email,
+                                     const std::string& passport, bool activated) {
+    // The stored form is a salted digest of what the client sends: the uppercase MD5.
+    return insertAccount(phone, passwordDigest(crypto::md5Hex(password)), fullName, email, passport, activated);
+}
+
+std::optional<std::int64_t> Accounts::accountId(const std::string& phone) {
+    auto account = find(phone);
+    if (!account) return std::nullopt;
+    return account->id;
+}
+
+void Accounts::setAvatarIfNone(std::int64_t accountId, const std::string& fileName) {
+    db_.prepare("UPDATE accounts SET avatar = ? WHERE id = ? AND avatar IS NULL").bind(1, fileName).bind(2, accountId).run();
 }
 
 std::string Accounts::issueActivationCode(const AccountRow& account, const std::string& nameAsSent) {
@@ -215,16 +237,19 @@ std::optional<std::string> Accounts::decipher(const std::string& cipherText) con
     return r.bytes;
 }
 
-std::optional<Session> Accounts::sessionByMscode(const std::string& mscode) {
-    return sessionByDigest(tokenDigest(mscode));
+std::optional<Session> Accounts::sessionByMscode(const std::string& mscode) { return selectSession(db_, mscode); }
+
+std::optional<Session> Accounts::sessionByMscode(Reader& reader, const std::string& mscode) {
+    return selectSession(reader, mscode);
 }
 
-std::optional<Session> Accounts::sessionByDigest(const std::string& mscodeDigest) {
-    return selectSession(db_, mscodeDigest);
+std::optional<Session> Accounts::sellerSession(const std::string& mscode, const std::string& saleAccount) {
+    return selectSellerSession(db_, mscode, saleAccount);
 }
 
-std::optional<Session> Accounts::sessionByDigest(Reader& reader, const std::string& mscodeDigest) {
-    return selectSession(reader, mscodeDigest);
+std::optional<Session> Accounts::sellerSession(Reader& reader, const std::string& mscode,
+                                               const std::string& saleAccount) {
+    return selectSellerSession(reader, mscode, saleAccount);
 }
 
 nlohmann::json Accounts::registerAccount(Body& body) {
@@ -238,7 +263,7 @@ nlohmann::json Accounts::registerAccount(Body& body) {
     auto phone = canonicalPhone(name);
     if (!phone) return driverReply(code::BadRequest, kBadPhone);
     if (!isHex(password, 32, true)) return driverReply(code::BadRequest, "Mật khẩu không hợp lệ");
-    if (!isTransDate(transDate)) return driverReply(code::BadRequest, "Thời gian giao dịch không hợp lệ");
+    if (!isTransDate(transDate)) return driverReply(code::BadRequest, message::BadTransDate);
     if (trim(fullName).empty()) return driverReply(code::BadRequest, "Vui lòng nhập họ tên");
     if (!isEmailAddress(email)) return driverReply(code::BadRequest, "Email không hợp lệ");
     if (trim(passport).empty()) return driverReply(code::BadRequest, "Vui lòng nhập số CMND");
@@ -247,16 +272,7 @@ nlohmann::json Accounts::registerAccount(Body& body) {
     auto guard = db_.lock();
     Transaction tx(db_);
     if (find(*phone)) return driverReply(code::Refused, "Số điện thoại đã được đăng ký");
-    db_.prepare(
-           "INSERT INTO accounts(phone, password_digest, full_name, email, passport, activated, created_at) "
-           "VALUES(?, ?, ?, ?, ?, 0, ?)")
-        .bind(1, *phone)
-        .bind(2, digest)
-        .bind(3, trim(fullName))
-        .bind(4, email)
-        .bind(5, trim(passport))
-        .bind(6, nowSeconds())
-        .run();
+    insertAccount(*phone, digest, trim(fullName), email, trim(passport), false);
     auto account = find(*phone);
     issueActivationCode(*account, name);
     tx.commit();
@@ -271,7 +287,7 @@ nlohmann::json Accounts::activate(Body& body) {
     if (!body.ok()) return badRequest(body);
     auto phone = canonicalPhone(name);
     if (!phone) return driverReply(code::BadRequest, kBadPhone);
-    if (!isTransDate(transDate)) return driverReply(code::BadRequest, "Thời gian giao dịch không hợp lệ");
+    if (!isTransDate(transDate)) return driverReply(code::BadRequest, message::BadTransDate);
     auto guard = db_.lock();
     Transaction tx(db_);
     auto account = find(*phone);
@@ -307,7 +323,7 @@ nlohmann::json Accounts::login(Body& body) {
     auto password = body.text("Password");
     auto transDate = body.text("TransDate");
     if (!body.ok()) return badRequest(body);
-    if (!isTransDate(transDate)) return driverReply(code::BadRequest, "Thời gian giao dịch không hợp lệ");
+    if (!isTransDate(transDate)) return driverReply(code::BadRequest, message::BadTransDate);
     auto phone = canonicalPhone(name);
     if (!phone || !isHex(password, 32, false)) return driverReply(code::Refused, kBadLogin);
 
@@ -317,9 +333,8 @@ nlohmann::json Accounts::login(Body& body) {
         account = find(reader, *phone);
     }
     // The slow digest is checked outside the lock; the client sends lowercase, registration uppercase.
-    std::string upper = password;
-    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!account || !passwordMatches(account->passwordDigest, upper)) return driverReply(code::Refused, kBadLogin);
+    if (!account || !passwordMatches(account->passwordDigest, upperHex(password)))
+        return driverReply(code::Refused, kBadLogin);
     if (!account->activated) return driverReply(code::NotActivated, "Tài khoản chưa được kích hoạt");
 
     std::string passwordKey = randomHex(16), sessionKey = randomHex(16), mscode = randomHex(16);
@@ -359,7 +374,7 @@ nlohmann::json Accounts::checkAccount(Body& body) {
     }
     auto phone = canonicalPhone(name);
     if (!phone || !isTransDate(transDate)) {
-        auto r = driverReply(code::BadRequest, phone ? "Thời gian giao dịch không hợp lệ" : kBadPhone);
+        auto r = driverReply(code::BadRequest, phone ? message::BadTransDate : kBadPhone);
         r["AccountID"] = 0;
         return r;
     }
@@ -386,7 +401,7 @@ nlohmann::json Accounts::getAccount(Body& body) {
     if (!body.ok()) return badRequest(body);
     auto phone = canonicalPhone(name);
     if (!phone) return driverReply(code::BadRequest, kBadPhone);
-    if (!isTransDate(transDate)) return driverReply(code::BadRequest, "Thời gian giao dịch không hợp lệ");
+    if (!isTransDate(transDate)) return driverReply(code::BadRequest, message::BadTransDate);
     auto reader = db_.reader();
     auto account = find(reader, *phone);
     if (!account) return driverReply(code::Refused, kNoAccount);
@@ -445,7 +460,7 @@ nlohmann::json Accounts::changePass(Body& body) {
     auto passwordKey = body.text("PasswordKey");
     auto sessionKey = body.text("SessionKey");
     if (!body.ok()) return badRequest(body);
-    if (!isTransDate(transDate)) return driverReply(code::BadRequest, "Thời gian giao dịch không hợp lệ");
+    if (!isTransDate(transDate)) return driverReply(code::BadRequest, message::BadTransDate);
     auto oldPlain = decipher(oldCipher);
     auto newPlain = decipher(newCipher);
     if (!oldPlain || !newPlain) return driverReply(code::BadRequest, kBadCipher);
@@ -458,12 +473,12 @@ nlohmann::json Accounts::changePass(Body& body) {
             auto s = reader.prepare(
                 "SELECT id FROM sessions WHERE account_id = ? AND password_key = ? AND session_key = ? AND expires_at > ?");
             s.bind(1, accountId).bind(2, tokenDigest(passwordKey)).bind(3, tokenDigest(sessionKey)).bind(4, nowSeconds());
-            if (!s.step()) return driverReply(code::Refused, kBadSession);
+            if (!s.step()) return driverReply(code::Refused, message::BadSession);
             sessionId = s.integer(0);
         }
         account = findById(reader, accountId);
     }
-    if (!account) return driverReply(code::Refused, kBadSession);
+    if (!account) return driverReply(code::Refused, message::BadSession);
     if (!passwordMatches(account->passwordDigest, crypto::md5Hex(*oldPlain)))
         return driverReply(code::Refused, "Mật khẩu cũ không đúng");
     std::string digest = passwordDigest(crypto::md5Hex(*newPlain));

@@ -42,13 +42,17 @@ public:
     // Creates an account directly (the demo seed); returns its id. Lock held by the caller.
     std::int64_t createAccount(const std::string& phone, const std::string& password, const std::string& fullName,
                                const std::string& email, const std::string& passport, bool activated);
+    // The id of the account of `phone`, if any. Lock held by the caller.
+    std::optional<std::int64_t> accountId(const std::string& phone);
+    // Gives the account the picture DATA/avatars/`fileName` unless it has one. Lock held by the caller.
+    void setAvatarIfNone(std::int64_t accountId, const std::string& fileName);
 
-    // The live session whose mscode this is. Call with the database lock held.
+    // The live session whose mscode this is: on the writing connection (lock held) or on a reader.
     std::optional<Session> sessionByMscode(const std::string& mscode);
-    // The same, from tokenDigest(mscode) computed before taking the lock.
-    std::optional<Session> sessionByDigest(const std::string& mscodeDigest);
-    // The same on a read-only connection (no lock).
-    std::optional<Session> sessionByDigest(Reader& reader, const std::string& mscodeDigest);
+    std::optional<Session> sessionByMscode(Reader& reader, const std::string& mscode);
+    // The same, only when it is the session of the driver whose phone `saleAccount` is.
+    std::optional<Session> sellerSession(const std::string& mscode, const std::string& saleAccount);
+    std::optional<Session> sellerSession(Reader& reader, const std::string& mscode, const std::string& saleAccount);
     // The merchant code shown in the account's transaction records.
     static std::string merchantCode(std::int64_t accountId);
 
@@ -74,6 +78,9 @@ private:
     std::optional<AccountRow> find(const std::string& phone);
     std::optional<AccountRow> find(Reader& reader, const std::string& phone);
     std::optional<AccountRow> findById(Reader& reader, std::int64_t id);
+    // `digest`: passwordDigest() of the uppercase MD5 the client sends.
+    std::int64_t insertAccount(const std::string& phone, const std::string& digest, const std::string& fullName,
+                               const std::string& email, const std::string& passport, bool activated);
     template <class Connection>
     static std::optional<AccountRow> findOn(Connection& connection, const std::string& phone);
     std::string issueActivationCode(const AccountRow& account, const std::string& nameAsSent);

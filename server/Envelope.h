@@ -31,4 +31,15 @@ inline nlohmann::json taxiRefusal(const std::string& description) {
     return r;
 }
 
+// "/history" sits on the driver base but its screen reads "Description": both message keys.
+inline nlohmann::json historyReply(int responseCode, const std::string& description) {
+    return {{"ResponseCode", responseCode}, {"Description", description}, {"Desc", description}};
+}
+
+// Messages more than one operation gives.
+namespace message {
+inline const std::string BadSession = "Phiên đăng nhập không hợp lệ, vui lòng đăng nhập lại";
+inline const std::string BadTransDate = "Thời gian giao dịch không hợp lệ";
+}  // namespace message
+
 }  // namespace sandbox

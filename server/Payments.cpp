@@ -10,17 +10,11 @@ namespace sandbox {
 
 namespace {
 
-const std::string kBadSession = "Phiên đăng nhập không hợp lệ, vui lòng đăng nhập lại";
-
 bool isDigits(const std::string& s) {
     if (s.empty() || s.size() > 18) return false;
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
-}
-
-nlohmann::json historyReply(int responseCode, const std::string& description) {
-    return {{"ResponseCode", responseCode}, {"Description", description}, {"Desc", description}};
 }
 
 }  // namespace
@@ -67,12 +61,11 @@ nlohmann::json Payments::history(Body& body) {
     if (*from > *to) std::swap(from, to);  // the client does not order the two dates
     if (transid != "-1" && !isDigits(transid)) return historyReply(code::BadRequest, "Mã giao dịch không hợp lệ");
 
-    std::string sessionKey = tokenDigest(mscode);
     // Reading only: a connection of its own, beside other readers and the writer.
     auto reader = db_.reader();
-    auto session = accounts_.sessionByDigest(reader, sessionKey);
-    auto phone = Accounts::canonicalPhone(saleAccount);
-    if (!session || !phone || session->phone != *phone) return historyReply(code::Refused, kBadSession);
+    auto session = accounts_.sellerSession(reader, mscode, saleAccount);
+    if (!session) return historyReply(code::Refused, message::BadSession);
+    const std::string& phone = session->phone;
 
     std::string sql =
         "SELECT amount, status, transdate, mscode, statusname, saleaccount, username, transid, desc FROM transactions "
@@ -82,7 +75,7 @@ nlohmann::json Payments::history(Body& body) {
     else
         sql += "AND transid = ?3";
     auto s = reader.prepare(sql);
-    s.bind(1, *phone).bind(2, username);
+    s.bind(1, phone).bind(2, username);
     if (transid == "-1")
         s.bind(3, *from).bind(4, *to);
     else
@@ -109,9 +102,8 @@ nlohmann::json Payments::checkAccountInfo(Body& body) {
     auto mscode = body.text("mscode");
     auto serial = body.text("serial");
     if (!body.ok()) return taxiRefusal(body.error());
-    std::string sessionKey = tokenDigest(mscode);
     auto reader = db_.reader();
-    if (!accounts_.sessionByDigest(reader, sessionKey)) return taxiRefusal(kBadSession);
+    if (!accounts_.sessionByMscode(reader, mscode)) return taxiRefusal(message::BadSession);
     auto s = reader.prepare("SELECT account_name FROM card_holders WHERE serial = ?");
     s.bind(1, serial);
     if (!s.step()) {
@@ -135,10 +127,9 @@ nlohmann::json Payments::customerLogin(Body& body) {
     std::int64_t holderId = 0;
     std::string digest;
     {
-        std::string sessionKey = tokenDigest(mscode);
         auto reader = db_.reader();
-        session = accounts_.sessionByDigest(reader, sessionKey);
-        if (!session) return taxiRefusal(kBadSession);
+        session = accounts_.sessionByMscode(reader, mscode);
+        if (!session) return taxiRefusal(message::BadSession);
         auto s = reader.prepare("SELECT id, password_digest FROM card_holders WHERE account_name = ?");
         s.bind(1, accountName);
         if (s.step()) {
@@ -146,10 +137,7 @@ nlohmann::json Payments::customerLogin(Body& body) {
             digest = s.text(1);
         }
     }
-    std::string upper = password;
-    for (auto& c : upper)
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-    if (holderId == 0 || !passwordMatches(digest, upper)) return taxiRefusal("Tài khoản hoặc mật khẩu không đúng");
+    if (holderId == 0 || !passwordMatches(digest, upperHex(password))) return taxiRefusal("Tài khoản hoặc mật khẩu không đúng");
 
     std::string token = randomHex(16);
     auto guard = db_.lock();
@@ -177,9 +165,8 @@ nlohmann::json Payments::payment(Body& body) {
 
     auto guard = db_.lock();
     Transaction tx(db_);
-    auto session = accounts_.sessionByMscode(mscode);
-    auto phone = Accounts::canonicalPhone(saleAccount);
-    if (!session || !phone || session->phone != *phone) return taxiRefusal(kBadSession);
+    auto session = accounts_.sellerSession(mscode, saleAccount);
+    if (!session) return taxiRefusal(message::BadSession);
     auto s = db_.prepare(
         "SELECT t.spent, t.expires_at, t.session_id, h.account_name, h.serial FROM access_tokens t "
         "JOIN card_holders h ON h.id = t.holder_id WHERE t.token_digest = ?");
@@ -192,7 +179,7 @@ nlohmann::json Payments::payment(Body& body) {
     if (s.text(4) != cardSerial) return taxiRefusal("Thẻ không thuộc tài khoản này");
     db_.prepare("UPDATE access_tokens SET spent = 1 WHERE token_digest = ? AND spent = 0").bind(1, digest).run();
     if (db_.changes() != 1) return taxiRefusal("Mã truy cập đã được sử dụng");
-    auto transid = recordTransaction(amount, 1, description, accountName, *phone, session->accountId, "card", nowSeconds());
+    auto transid = recordTransaction(amount, 1, description, accountName, session->phone, session->accountId, "card", nowSeconds());
     tx.commit();
     logLine("card payment " + std::to_string(transid) + ": " + std::to_string(amount) + " from card " + mask(cardSerial));
     auto r = taxiReply(1, "Thanh toán thành công");
@@ -215,9 +202,8 @@ nlohmann::json Payments::paymentOneTime(Body& body) {
 
     auto guard = db_.lock();
     Transaction tx(db_);
-    auto session = accounts_.sessionByMscode(mscode);
-    auto phone = Accounts::canonicalPhone(saleAccount);
-    if (!session || !phone || session->phone != *phone) return taxiRefusal(kBadSession);
+    auto session = accounts_.sellerSession(mscode, saleAccount);
+    if (!session) return taxiRefusal(message::BadSession);
     std::string digest = tokenDigest(info);
     auto s = db_.prepare(
         "SELECT o.spent_transid, o.expires_at, o.amount, h.account_name FROM onetime_codes o "
@@ -234,7 +220,7 @@ nlohmann::json Payments::paymentOneTime(Body& body) {
     if (s.integer(1) <= nowSeconds()) return taxiRefusal("Mã thanh toán đã hết hạn");
     if (!s.isNull(2) && s.integer(2) != amount) return taxiRefusal("Số tiền không khớp với mã thanh toán");
     std::string holder = s.text(3);
-    auto transid = recordTransaction(amount, 1, description, holder, *phone, session->accountId, "onetime", nowSeconds());
+    auto transid = recordTransaction(amount, 1, description, holder, session->phone, session->accountId, "onetime", nowSeconds());
     db_.prepare("UPDATE onetime_codes SET spent_transid = ? WHERE code_digest = ? AND spent_transid IS NULL")
         .bind(1, transid)
         .bind(2, digest)
@@ -267,6 +253,40 @@ std::optional<OneTimeCode> Payments::issueOneTimeCode(const std::string& holderA
     insert.bind(5, nowSeconds() + kOneTimeLifetime).bind(6, imagePath).run();
     tx.commit();
     return c;
+}
+
+bool Payments::hasCardHolder(const std::string& serial) {
+    auto s = db_.prepare("SELECT 1 FROM card_holders WHERE serial = ?");
+    s.bind(1, serial);
+    return s.step();
+}
+
+bool Payments::hasTransactions(const std::string& kind, const std::string& day, const std::string& saleAccount) {
+    auto s = db_.prepare("SELECT 1 FROM transactions WHERE kind = ? AND trans_day = ? AND saleaccount = ?");
+    s.bind(1, kind).bind(2, day).bind(3, saleAccount);
+    return s.step();
+}
+
+std::vector<std::string> Payments::forgetDeadCodeImages(std::int64_t now) {
+    std::vector<std::string> images;
+    auto dead = db_.prepare(
+        "SELECT image FROM onetime_codes WHERE (spent_transid IS NOT NULL OR expires_at <= ?) AND image IS NOT NULL");
+    dead.bind(1, now);
+    while (dead.step()) images.push_back(dead.text(0));
+    db_.prepare("UPDATE onetime_codes SET image = NULL WHERE spent_transid IS NOT NULL OR expires_at <= ?")
+        .bind(1, now)
+        .run();
+    return images;
+}
+
+std::vector<std::string> Payments::liveCodeImages(std::int64_t now) {
+    std::vector<std::string> images;
+    auto s = db_.prepare(
+        "SELECT image FROM onetime_codes WHERE spent_transid IS NULL AND expires_at > ? AND image IS NOT NULL "
+        "ORDER BY rowid");
+    s.bind(1, now);
+    while (s.step()) images.push_back(s.text(0));
+    return images;
 }
 
 }  // namespace sandbox

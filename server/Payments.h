@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +40,13 @@ public:
     std::int64_t recordTransaction(std::int64_t amount, int status, const std::string& description,
                                    const std::string& username, const std::string& saleAccount,
                                    std::int64_t saleAccountId, const std::string& kind, std::int64_t when);
+    bool hasCardHolder(const std::string& serial);
+    // Whether `saleAccount` has a transaction of `kind` on `day` ("yyyy-MM-dd").
+    bool hasTransactions(const std::string& kind, const std::string& day, const std::string& saleAccount);
+    // The images of one-time codes that can no longer pay, which the codes then forget.
+    std::vector<std::string> forgetDeadCodeImages(std::int64_t now);
+    // The images of the codes that can still pay, oldest first.
+    std::vector<std::string> liveCodeImages(std::int64_t now);
 
     static constexpr std::int64_t kTokenLifetime = 10 * 60;
     static constexpr std::int64_t kOneTimeLifetime = 24 * 3600;

@@ -42,9 +42,7 @@ Refusal driverRefusal() {
     return [](const std::string& m) { return driverReply(code::BadRequest, m); };
 }
 Refusal historyRefusal() {
-    return [](const std::string& m) {
-        return nlohmann::json{{"ResponseCode", code::BadRequest}, {"Description", m}, {"Desc", m}};
-    };
+    return [](const std::string& m) { return historyReply(code::BadRequest, m); };
 }
 Refusal taxiRefusalOf() {
     return [](const std::string& m) { return taxiRefusal(m); };
@@ -75,6 +73,17 @@ void post(httplib::Server& s, const std::string& path, Refusal refuse, Operation
 bool fromLoopback(const httplib::Request& req) {
     const auto& a = req.remote_addr;
     return a == "127.0.0.1" || a == "::1" || a == "::ffff:127.0.0.1";
+}
+
+// The sandbox's own pages hand out codes in clear: for a person or a test on this machine only.
+httplib::Server::Handler loopbackOnly(httplib::Server::Handler handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        if (!fromLoopback(req)) {
+            reply(res, 403, genericRefusal("Chỉ truy cập được từ máy cục bộ"));
+            return;
+        }
+        handler(req, res);
+    };
 }
 
 nlohmann::json messagesJson(const std::vector<OutboxMessage>& messages) {
@@ -157,11 +166,7 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
 
     // The stand-in for the SMS gateway: loopback only, the codes are in clear here.
     Outbox& outbox = server.outbox();
-    http.Get("/sandbox/outbox", [&outbox](const httplib::Request& req, httplib::Response& res) {
-        if (!fromLoopback(req)) {
-            reply(res, 403, genericRefusal("Chỉ truy cập được từ máy cục bộ"));
-            return;
-        }
+    http.Get("/sandbox/outbox", loopbackOnly([&outbox](const httplib::Request& req, httplib::Response& res) {
         int limit = 50;
         if (req.has_param("limit")) {
             try {
@@ -174,14 +179,11 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
         auto messages = req.has_param("phone") ? outbox.forPhone(req.get_param_value("phone"), limit)
                                                : outbox.latest(limit);
         reply(res, 200, messagesJson(messages));
-    });
+    }));
     // Account pictures. The name is checked against a strict pattern, so it can never leave the folder.
     auto pictures = avatarDir(server.options().dataDir);
-    http.Get(std::string(kAvatarPath) + "([^/]+)", [pictures](const httplib::Request& req, httplib::Response& res) {
-        if (!fromLoopback(req)) {
-            reply(res, 403, genericRefusal("Chỉ truy cập được từ máy cục bộ"));
-            return;
-        }
+    http.Get(std::string(kAvatarPath) + "([^/]+)", loopbackOnly([pictures](const httplib::Request& req,
+                                                                             httplib::Response& res) {
         std::string name = req.matches.size() > 1 ? req.matches[1].str() : std::string();
         std::error_code ec;
         std::uintmax_t size = 0;
@@ -198,12 +200,8 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
         }
         res.status = 200;
         res.set_content(bytes, "image/png");
-    });
-    http.Post("/sandbox/otp", [&accounts](const httplib::Request& req, httplib::Response& res) {
-        if (!fromLoopback(req)) {
-            reply(res, 403, genericRefusal("Chỉ truy cập được từ máy cục bộ"));
-            return;
-        }
+    }));
+    http.Post("/sandbox/otp", loopbackOnly([&accounts](const httplib::Request& req, httplib::Response& res) {
         std::string error;
         auto body = Body::parse(req.body, error);
         std::string name = body ? body->text("AccountName") : std::string();
@@ -219,7 +217,7 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
         auto r = driverReply(code::Ok, "Mã OTP đã được gửi (xem hộp thư sandbox)");
         r["Otp"] = *otp;
         reply(res, 200, r);
-    });
+    }));
 }
 
 }  // namespace sandbox

@@ -104,4 +104,11 @@ bool isHex(std::string_view text, std::size_t length, bool uppercase) {
     return true;
 }
 
+std::string upperHex(std::string_view hex) {
+    std::string out(hex);
+    for (auto& c : out)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 }  // namespace sandbox

@@ -22,5 +22,7 @@ std::string tokenDigest(std::string_view token);
 bool constantTimeEqual(std::string_view a, std::string_view b);
 
 bool isHex(std::string_view text, std::size_t length, bool uppercase);
+// Hexadecimal text with its letters in upper case, the form digests are stored under.
+std::string upperHex(std::string_view hex);
 
 }  // namespace sandbox

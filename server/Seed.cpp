@@ -25,35 +25,21 @@ SeedReport seedDemo(Database& db, Accounts& accounts, Payments& payments, const 
     {
         auto guard = db.lock();
         Transaction tx(db);
-        std::int64_t driverId = 0;
-        {
-            auto s = db.prepare("SELECT id FROM accounts WHERE phone = ?");
-            s.bind(1, demo::DriverPhone);
-            if (s.step()) driverId = s.integer(0);
-        }
-        if (driverId == 0)
+        auto driverId = accounts.accountId(demo::DriverPhone);
+        if (!driverId)
             driverId = accounts.createAccount(demo::DriverPhone, demo::DriverPassword, "Nguyễn Văn An",
                                               "an.nguyen@example.com", "012345678901", true);
         // The demo driver's picture, unless the account already has one.
         auto avatar = avatarDir(dataDir) / kDemoAvatar;
-        if (std::filesystem::exists(avatar) || writeAvatarPng(avatar))
-            db.prepare("UPDATE accounts SET avatar = ? WHERE id = ? AND avatar IS NULL")
-                .bind(1, kDemoAvatar)
-                .bind(2, driverId)
-                .run();
-        for (const auto& h : demo::CardHolders) {
-            auto s = db.prepare("SELECT 1 FROM card_holders WHERE serial = ?");
-            s.bind(1, h.serial);
-            if (!s.step()) payments.addCardHolder(h.serial, h.accountName, h.password);
-        }
+        if (std::filesystem::exists(avatar) || writeAvatarPng(avatar)) accounts.setAvatarIfNone(*driverId, kDemoAvatar);
+        for (const auto& h : demo::CardHolders)
+            if (!payments.hasCardHolder(h.serial)) payments.addCardHolder(h.serial, h.accountName, h.password);
         // Three past days and today, each added once.
         std::int64_t midnight = startOfLocalDay(now);
         for (int back = 3; back >= 0; --back) {
             std::int64_t dayStart = midnight - back * 86400;
             std::string day = localDay(dayStart + 43200);
-            auto s = db.prepare("SELECT 1 FROM transactions WHERE kind = 'seed' AND trans_day = ? AND saleaccount = ?");
-            s.bind(1, day).bind(2, demo::DriverPhone);
-            if (s.step()) continue;
+            if (payments.hasTransactions("seed", day, demo::DriverPhone)) continue;
             // Today's records lie before now; earlier days spread over the day.
             std::int64_t span = back == 0 ? std::max<std::int64_t>(now - dayStart, 3) : 86400;
             const struct {
@@ -65,7 +51,7 @@ SeedReport seedDemo(Database& db, Accounts& accounts, Payments& payments, const 
             for (const auto& r : rides) {
                 std::int64_t when = dayStart + span * (i + 1) / 4;
                 payments.recordTransaction(r.amount, r.status, "Thanh toan", demo::CardHolders[r.holder].accountName,
-                                           demo::DriverPhone, driverId, "seed", when);
+                                           demo::DriverPhone, *driverId, "seed", when);
                 ++i;
             }
         }
@@ -77,26 +63,15 @@ SeedReport seedDemo(Database& db, Accounts& accounts, Payments& payments, const 
         report.cardImages.push_back(image);
     }
     // Images of codes that can no longer pay are removed; fresh codes are issued up to the count.
-    std::vector<std::string> live;
     {
         auto guard = db.lock();
-        auto dead = db.prepare("SELECT image FROM onetime_codes WHERE (spent_transid IS NOT NULL OR expires_at <= ?) "
-                               "AND image IS NOT NULL");
-        dead.bind(1, now);
-        while (dead.step()) {
+        for (const auto& image : payments.forgetDeadCodeImages(now)) {
             std::error_code ec;
-            std::filesystem::remove(dead.text(0), ec);
+            std::filesystem::remove(image, ec);
         }
-        db.prepare("UPDATE onetime_codes SET image = NULL WHERE spent_transid IS NOT NULL OR expires_at <= ?")
-            .bind(1, now)
-            .run();
-        auto s = db.prepare("SELECT image FROM onetime_codes WHERE spent_transid IS NULL AND expires_at > ? AND "
-                            "image IS NOT NULL ORDER BY rowid");
-        s.bind(1, now);
-        while (s.step())
-            if (std::filesystem::exists(s.text(0))) live.push_back(s.text(0));
+        for (const auto& image : payments.liveCodeImages(now))
+            if (std::filesystem::exists(image)) report.oneTimeImages.emplace_back(image);
     }
-    for (const auto& p : live) report.oneTimeImages.emplace_back(p);
     while (report.oneTimeImages.size() < static_cast<std::size_t>(demo::FreshOneTimeCodes)) {
         auto image = issueOneTimeCodeImage(payments, dataDir, "", 0);
         if (image.empty()) break;
