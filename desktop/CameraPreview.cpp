@@ -14,12 +14,25 @@ namespace {
 
 QImage toImage(const platform::capture::Frame& f) {
     using platform::capture::PixelFormat;
+    if (f.format == PixelFormat::YUYV || f.format == PixelFormat::UYVY) {
+        // Packed YUV has no QImage format: its luminance is shown, copied for the drawing only.
+        QImage grey(f.width, f.height, QImage::Format_Grayscale8);
+        const int luma = platform::capture::lumaOffset(f.format);
+        for (int y = 0; y < f.height; ++y) {
+            const std::uint8_t* src = f.data + static_cast<std::ptrdiff_t>(y) * f.rowStride + luma;
+            std::uint8_t* dst = grey.scanLine(y);
+            for (int x = 0; x < f.width; ++x) dst[x] = src[2 * x];
+        }
+        return grey;
+    }
     QImage::Format format = QImage::Format_Grayscale8;
     switch (f.format) {
         case PixelFormat::Gray8: format = QImage::Format_Grayscale8; break;
         case PixelFormat::RGB24: format = QImage::Format_RGB888; break;
         case PixelFormat::RGBX32: format = QImage::Format_RGBX8888; break;
         case PixelFormat::BGRX32: format = QImage::Format_RGB32; break;
+        case PixelFormat::YUYV:
+        case PixelFormat::UYVY: break;
     }
     // Wraps the frame's pixels without copying; drawn before the frame goes.
     return QImage(f.data, f.width, f.height, f.rowStride, format);

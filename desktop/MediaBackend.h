@@ -10,12 +10,16 @@
 #include <memory>
 #include <vector>
 
+#include "platform/capture/Frame.h"
+
 class QObject;
 
 namespace desktop {
 
 // A camera frame's luminance: either `data` borrowed while `owner` lives, or `pixels` owned.
+// `format` is Gray8 (a luminance plane) or a packed YUV format read in place.
 struct GreyFrame {
+    platform::capture::PixelFormat format = platform::capture::PixelFormat::Gray8;
     int width = 0;
     int height = 0;
     int stride = 0;

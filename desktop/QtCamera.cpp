@@ -54,7 +54,7 @@ void QtCameraSource::frameArrived(GreyFrame&& g) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!sink_ || g.width <= 0 || g.height <= 0) return;
     const auto ts = std::chrono::microseconds(g.micros);
-    Frame f = g.data ? Frame::wrap(PixelFormat::Gray8, g.width, g.height, g.stride, g.data, std::move(g.owner), ts)
+    Frame f = g.data ? Frame::wrap(g.format, g.width, g.height, g.stride, g.data, std::move(g.owner), ts)
                      : Frame::adopt(PixelFormat::Gray8, g.width, g.height, std::move(g.pixels), ts);
     if (!f.empty()) sink_->offer(std::move(f));
 }

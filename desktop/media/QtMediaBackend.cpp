@@ -21,8 +21,9 @@ namespace desktop {
 
 namespace {
 
-// The luminance plane of planar formats shared as is, other formats converted once.
+// The luminance of planar and packed YUV formats shared as is, other formats converted once.
 GreyFrame toGrey(const QVideoFrame& in) {
+    using platform::capture::PixelFormat;
     GreyFrame out;
     out.micros = in.startTime() > 0 ? in.startTime() : 0;
     switch (in.pixelFormat()) {
@@ -30,9 +31,14 @@ GreyFrame toGrey(const QVideoFrame& in) {
         case QVideoFrameFormat::Format_NV21:
         case QVideoFrameFormat::Format_YUV420P:
         case QVideoFrameFormat::Format_YV12:
-        case QVideoFrameFormat::Format_Y8: {
+        case QVideoFrameFormat::Format_Y8:
+        case QVideoFrameFormat::Format_YUYV:
+        case QVideoFrameFormat::Format_UYVY: {
             auto frame = std::make_shared<QVideoFrame>(in);
             if (frame->map(QVideoFrame::ReadOnly)) {
+                out.format = in.pixelFormat() == QVideoFrameFormat::Format_YUYV   ? PixelFormat::YUYV
+                             : in.pixelFormat() == QVideoFrameFormat::Format_UYVY ? PixelFormat::UYVY
+                                                                                  : PixelFormat::Gray8;
                 out.width = frame->width();
                 out.height = frame->height();
                 out.stride = frame->bytesPerLine(0);

@@ -8,8 +8,22 @@ int bytesPerPixel(PixelFormat format) {
     case PixelFormat::RGB24: return 3;
     case PixelFormat::RGBX32:
     case PixelFormat::BGRX32: return 4;
+    case PixelFormat::YUYV:
+    case PixelFormat::UYVY: return 2;
     }
     return 1;
+}
+
+int lumaOffset(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::Gray8:
+    case PixelFormat::YUYV: return 0;
+    case PixelFormat::UYVY: return 1;
+    case PixelFormat::RGB24:
+    case PixelFormat::RGBX32:
+    case PixelFormat::BGRX32: return -1;
+    }
+    return -1;
 }
 
 Frame Frame::adopt(PixelFormat format, int width, int height, std::vector<std::uint8_t> pixels,

@@ -14,9 +14,14 @@ enum class PixelFormat {
     RGB24,   // R, G, B
     RGBX32,  // R, G, B, unused
     BGRX32,  // B, G, R, unused (little-endian 32-bit ARGB/XRGB)
+    YUYV,    // packed 4:2:2, Y0 U Y1 V: what most USB webcams deliver; luminance read in place
+    UYVY,    // packed 4:2:2, U Y0 V Y1
 };
 
 int bytesPerPixel(PixelFormat format);
+// Where a pixel's luminance byte lies, for the formats that hold it as one byte of their own
+// (grey and packed YUV); -1 for the RGB formats, whose luminance must be computed.
+int lumaOffset(PixelFormat format);
 
 struct Frame {
     PixelFormat format = PixelFormat::Gray8;

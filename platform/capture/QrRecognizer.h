@@ -1,10 +1,20 @@
 #pragma once
 // QR recognition with zxing-cpp, tuned for camera frames: QR only (no 1D or other 2D readers),
-// the frame's own pixels viewed in place, and large frames read at half size first.
+// the frame's own pixels viewed in place, large frames read at half size, and a cheap look for
+// finder patterns that decides whether a live frame is worth decoding at all.
 
 #include <memory>
 
 #include "platform/capture/CodeRecognizer.h"
+
+namespace platform::capture {
+
+struct CodeRegion;
+}  // namespace platform::capture
+
+namespace ZXing {
+class ImageView;
+}
 
 namespace platform::capture {
 
@@ -16,13 +26,18 @@ public:
         bool tryHarder = true;
         // QR finder patterns are found at any angle, so the rotated passes only cost time.
         bool tryRotate = false;
-        // Frames whose shorter side is at least this are read at half size first, and at full
-        // size only when the half-size read found nothing. Averaging 2x2 blocks takes out noise
-        // and makes blurred modules sharp again relative to their size: at 720p and above it
-        // reads far more camera frames, and faster. 0 turns it off.
+        // Frames whose shorter side is at least this are read at half size. Averaging 2x2
+        // blocks takes out noise and makes blurred modules sharp again relative to their size:
+        // at 720p and above it reads more camera frames, and faster. 0 turns it off.
         int downscaleFrom = 720;
-        // Whether a frame read at half size without result is read again at full size (small
-        // codes far from the camera need it).
+        // A live frame in which the half-size picture shows no finder pattern is not decoded:
+        // most camera frames hold no code, and decoding them is most of the cost. Still
+        // pictures always get every pass.
+        bool finderCheck = true;
+        // Around the patterns found: the region cut out at full size with its contrast
+        // stretched, and read again (low contrast, uneven light, small modules).
+        bool regionPasses = true;
+        // A frame whose patterns have small modules is also read at full size.
         bool fullSizeRetry = true;
     };
 
@@ -36,9 +51,17 @@ public:
 
 private:
     struct Hints;
+    std::vector<RecognizedCode> readHalfSize(const Frame& frame);
+    std::vector<RecognizedCode> readRegions(const Frame& frame, const std::vector<CodeRegion>& regions);
+    // One region of `source`, whose pixels are k times those of the half-size picture, read from
+    // every skip-th pixel; `scale` takes those pixels to the frame's.
+    std::vector<RecognizedCode> readRegion(const ZXing::ImageView& source, const CodeRegion& region, int k, int skip, double scale);
+
     Options options_;
     std::unique_ptr<Hints> hints_;
-    std::vector<std::uint8_t> scratch_;  // the half-size picture, reused from frame to frame
+    // Reused from frame to frame: the half-size picture, its negative, a region.
+    std::vector<std::uint8_t> half_, inverted_, region_;
+    std::vector<std::uint16_t> rowSums_;
 };
 
 }  // namespace platform::capture

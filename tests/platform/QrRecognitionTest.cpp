@@ -75,6 +75,67 @@ TEST(QrRecognition, NoCodeGivesNoObjects) {
     EXPECT_TRUE(recognizer.recognize(testsupport::sceneWithoutCode(1280, 720).toFrame()).empty());
     EXPECT_TRUE(recognizer.recognize(testsupport::sceneWithoutCode(1920, 1080, 7).toFrame()).empty());
     EXPECT_TRUE(recognizer.recognize(platform::capture::Frame{}).empty());
+    // A still picture gets every pass, and still finds nothing.
+    auto still = testsupport::sceneWithoutCode(1280, 720, 3).toFrame();
+    still.still = true;
+    EXPECT_TRUE(recognizer.recognize(still).empty());
+}
+
+TEST(QrRecognition, ReadsLightOnDarkAndMirroredCodes) {
+    // A phone in dark mode shows light modules on a dark ground; a code seen through the back of
+    // a window is mirrored. Both as camera frames and as still pictures of a smaller size.
+    struct Case {
+        bool lightOnDark, mirrored;
+        int width, height;
+        bool still;
+    };
+    const std::vector<Case> cases = {{true, false, 1280, 720, false}, {false, true, 1280, 720, false},
+                                     {true, true, 1920, 1080, false}, {true, false, 640, 480, true},
+                                     {false, true, 640, 480, true}};
+    QrRecognizer recognizer;
+    for (const auto& c : cases) {
+        QrScene scene;
+        scene.width = c.width;
+        scene.height = c.height;
+        scene.clutter = true;
+        scene.noise = 3;
+        QrPlacement code{"T4821_1", c.width * 0.45, c.height * 0.5, c.height * 0.4, 17};
+        code.lightOnDark = c.lightOnDark;
+        code.mirrored = c.mirrored;
+        if (c.lightOnDark) code.ink = 30, code.paper = 220;
+        scene.codes = {code};
+        auto frame = renderQrScene(scene).toFrame();
+        frame.still = c.still;
+        const auto codes = recognizer.recognize(frame);
+        ASSERT_EQ(texts(codes), (std::vector<std::string>{"T4821_1"}))
+            << "light on dark " << c.lightOnDark << " mirrored " << c.mirrored << " " << c.width << "x" << c.height;
+        // The corners are the frame's own, wherever the pass that read the code looked.
+        EXPECT_NEAR(codes[0].center().x, code.centerX, c.height * 0.05);
+        EXPECT_NEAR(codes[0].center().y, code.centerY, c.height * 0.05);
+    }
+}
+
+TEST(QrRecognition, PackedYuvFramesAreReadInPlace) {
+    // YUYV and UYVY as webcams deliver them: the luminance bytes are read where they lie, the
+    // chroma bytes between them (here as far from grey as they go) change nothing.
+    const auto image = testsupport::qrFrame(1280, 720, "CARD-5521", 300);
+    QrRecognizer recognizer;
+    const auto grey = recognizer.recognize(image.toFrame());
+    ASSERT_EQ(texts(grey), (std::vector<std::string>{"CARD-5521"}));
+    for (auto format : {platform::capture::PixelFormat::YUYV, platform::capture::PixelFormat::UYVY}) {
+        const int luma = platform::capture::lumaOffset(format);
+        std::vector<std::uint8_t> packed(image.pixels.size() * 2);
+        for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+            packed[2 * i + static_cast<std::size_t>(luma)] = image.pixels[i];
+            packed[2 * i + static_cast<std::size_t>(1 - luma)] = (i / 2) % 2 ? 0 : 255;  // U, V
+        }
+        const auto codes = recognizer.recognize(platform::capture::Frame::adopt(format, image.width, image.height, std::move(packed)));
+        ASSERT_EQ(texts(codes), texts(grey)) << luma;
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(codes[0].corners[k].x, grey[0].corners[k].x, 2);
+            EXPECT_NEAR(codes[0].corners[k].y, grey[0].corners[k].y, 2);
+        }
+    }
 }
 
 TEST(QrRecognition, ReadsTiltedTurnedBlurredNoisyCodes) {

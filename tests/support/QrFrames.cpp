@@ -15,7 +15,6 @@ namespace testsupport {
 namespace {
 
 constexpr int kQuietZoneModules = 4;
-constexpr double kInk = 35, kPaper = 230;
 
 struct Vec {
     double x, y;
@@ -91,8 +90,9 @@ void paintCode(std::vector<double>& img, int width, int height, const QrPlacemen
                     ++inside;
                     const int mx = static_cast<int>(uv.x * total) - kQuietZoneModules;
                     const int my = static_cast<int>(uv.y * total) - kQuietZoneModules;
-                    const bool dark = mx >= 0 && my >= 0 && mx < modules && my < modules && matrix.get(mx, my);
-                    sum += dark ? kInk : kPaper;
+                    const int col = code.mirrored ? modules - 1 - mx : mx;
+                    const bool dark = mx >= 0 && my >= 0 && mx < modules && my < modules && matrix.get(col, my);
+                    sum += dark != code.lightOnDark ? code.ink : code.paper;
                 }
             }
             if (inside == 0) continue;
@@ -146,7 +146,25 @@ void boxPass(std::vector<double>& img, int width, int height, int radius, bool r
     }
 }
 
+// Light falling off across the picture: a linear fall towards the shadow side and a soft spot
+// of light on the lit side, multiplying what the scene reflects.
+void shade(std::vector<double>& img, const QrScene& scene) {
+    if (scene.shading <= 0) return;
+    const double r = scene.lightDirectionDegrees * std::numbers::pi / 180, dx = std::cos(r), dy = std::sin(r);
+    const double w = scene.width, h = scene.height, diag = std::hypot(w, h);
+    const double spotX = w / 2 - dx * w / 3, spotY = h / 2 - dy * h / 3;
+    for (int y = 0; y < scene.height; ++y) {
+        for (int x = 0; x < scene.width; ++x) {
+            const double along = 0.5 + ((x - w / 2) * dx + (y - h / 2) * dy) / diag;  // 0 lit side, 1 shadow
+            const double spot = std::exp(-(std::pow(x - spotX, 2) + std::pow(y - spotY, 2)) / (0.08 * diag * diag));
+            const double light = std::clamp(1 - scene.shading * along + 0.15 * scene.shading * spot, 0.05, 1.2);
+            img[static_cast<std::size_t>(y) * static_cast<std::size_t>(scene.width) + static_cast<std::size_t>(x)] *= light;
+        }
+    }
+}
+
 GrayImage finish(std::vector<double>& img, const QrScene& scene, std::mt19937& rng) {
+    shade(img, scene);
     const int radius = static_cast<int>(std::lround(scene.blurRadius));
     if (radius > 0) {
         for (int pass = 0; pass < 2; ++pass) {
@@ -181,6 +199,10 @@ GrayImage renderQrScene(const QrScene& scene) {
     paintBackground(img, scene.width, scene.height, scene.clutter, rng);
     for (const auto& code : scene.codes) paintCode(img, scene.width, scene.height, code);
     return finish(img, scene, rng);
+}
+
+int qrModules(const std::string& text) {
+    return ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(0).encode(text, 0, 0).width();
 }
 
 GrayImage qrFrame(int width, int height, const std::string& text, double size) {

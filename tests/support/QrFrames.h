@@ -21,6 +21,11 @@ struct QrPlacement {
     // (0 none, 0.3 strong). The far edge is the top one turned by tiltDirectionDegrees.
     double tilt = 0;
     double tiltDirectionDegrees = 0;
+    // Grey levels of dark modules and of the paper; a screen in dark mode shows light modules
+    // on a dark ground (the quiet zone dark too). Mirrored: seen through the back of a window.
+    double ink = 35, paper = 230;
+    bool lightOnDark = false;
+    bool mirrored = false;
 };
 
 struct QrScene {
@@ -29,6 +34,10 @@ struct QrScene {
     bool clutter = false;   // shapes and stripes on the background, like a car's interior
     double blurRadius = 0;  // pixels of a two-pass box blur (about a Gaussian of that sigma)
     double noise = 0;       // standard deviation of Gaussian sensor noise, grey levels
+    // Uneven light: brightness falls by this fraction (0 even, 0.6 deep shadow) across the
+    // picture towards lightDirectionDegrees, with a soft lit spot on the other side.
+    double shading = 0;
+    double lightDirectionDegrees = 0;
     std::uint32_t seed = 1;
 };
 
@@ -48,6 +57,9 @@ GrayImage qrFrame(int width, int height, const std::string& text, double size = 
 
 // A picture without any code: the cluttered background with noise.
 GrayImage sceneWithoutCode(int width, int height, std::uint32_t seed = 1);
+
+// Modules on a side of the code of `text` (without its quiet zone).
+int qrModules(const std::string& text);
 
 // A random camera-like scene of one code: size, position, rotation, tilt, blur and noise drawn
 // from `rng` within what a phone held over a printed code sees. The text is returned in the scene.

@@ -1,0 +1,202 @@
+#include "platform/capture/FinderScan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace platform::capture {
+
+namespace {
+
+constexpr std::size_t kMaxCandidates = 256;  // a noisy scene cannot make merging unbounded
+
+// Runs outer, ring, centre, ring, outer in the proportions 1:1:3:1:1, within the tolerance.
+bool fitsPattern(const int runs[5], double tolerance, double& moduleSize) {
+    const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+    if (total < 7) return false;
+    const double m = total / 7.0;
+    for (int i : {0, 1, 3, 4})
+        if (std::abs(runs[i] - m) > tolerance * m) return false;
+    if (std::abs(runs[2] - 3 * m) > tolerance * 1.5 * m) return false;
+    moduleSize = m;
+    return true;
+}
+
+// A colour that changes only when a pixel is clearly past the threshold: noise in flat areas
+// does not cut runs.
+struct Hysteresis {
+    int threshold;
+    int contrast;
+    bool dark;
+    bool next(int v) {  // true when the colour changed
+        if (dark ? v > threshold + contrast : v < threshold - contrast) {
+            dark = !dark;
+            return true;
+        }
+        return false;
+    }
+};
+
+class Scanner {
+public:
+    Scanner(const GreyPicture& p, const FinderScanOptions& o)
+        : p_(p), o_(o), reach_(std::max(1, p.width / 400)) {}
+
+    std::vector<FinderCandidate> run() {
+        for (int y = o_.rowStep / 2; y < p_.height; y += o_.rowStep) scanRow(y);
+        return std::move(found_);
+    }
+
+private:
+    const std::uint8_t* row(int y) const { return p_.data + static_cast<std::ptrdiff_t>(y) * p_.rowStride; }
+    int at(int x, int y) const { return row(y)[x]; }
+
+    void scanRow(int y) {
+        const std::uint8_t* r = row(y);
+        const int w = p_.width, segments = (w + kSegment - 1) / kSegment;
+        // The threshold is the mean of the few 16-pixel segments around the pixel's own: the
+        // sums vectorise, and the pixel loop only compares.
+        means_.resize(static_cast<std::size_t>(segments));
+        for (int s = 0; s < segments; ++s) {
+            const int from = s * kSegment, to = std::min(w, from + kSegment);
+            int sum = 0;
+            for (int x = from; x < to; ++x) sum += r[x];
+            means_[static_cast<std::size_t>(s)] = sum / (to - from);
+        }
+        bounds_.resize(static_cast<std::size_t>(2 * segments));
+        for (int s = 0; s < segments; ++s) {
+            int sum = 0, n = 0;
+            for (int k = std::max(0, s - reach_); k <= std::min(segments - 1, s + reach_); ++k) sum += means_[static_cast<std::size_t>(k)], ++n;
+            bounds_[static_cast<std::size_t>(2 * s)] = sum / n - o_.minContrast;      // below: dark
+            bounds_[static_cast<std::size_t>(2 * s + 1)] = sum / n + o_.minContrast;  // above: light
+        }
+        bool dark = r[0] < bounds_[0];
+        int runs[5] = {0, 0, 0, 0, 0};
+        int complete = 0, length = 0;
+        for (int x = 0; x < w; ++x) {
+            const int* b = &bounds_[static_cast<std::size_t>(2 * (x / kSegment))];
+            if (dark ? r[x] > b[1] : r[x] < b[0]) {
+                dark = !dark;
+                std::copy(runs + 1, runs + 5, runs);
+                runs[4] = length;
+                length = 0;
+                // The run just ended has the colour of the pattern's centre (same parity).
+                if (++complete >= 5) tryPattern(runs, x, y, !dark, (b[0] + b[1]) / 2);
+            }
+            ++length;
+        }
+    }
+
+    void tryPattern(const int runs[5], int endX, int y, bool centreDark, int threshold) {
+        double m = 0;
+        if (!fitsPattern(runs, o_.tolerance, m)) return;
+        const int centreX = endX - runs[4] - runs[3] - (runs[2] + 1) / 2;
+        const int horizontal = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+        double centreY = 0, mv = 0;
+        if (!crossCheckColumn(centreX, y, centreDark, threshold, horizontal, centreY, mv)) return;
+        add({static_cast<double>(centreX), centreY, (m + mv) / 2, !centreDark, 1});
+    }
+
+    // The same pattern down the column through the centre, which any turn of the code keeps.
+    bool crossCheckColumn(int x, int y, bool centreDark, int threshold, int horizontal, double& centreY, double& moduleSize) const {
+        const int limit = 2 * horizontal;
+        int up[3] = {0, 0, 0}, down[3] = {0, 0, 0};
+        for (int dir : {-1, 1}) {
+            int* runs = dir < 0 ? up : down;
+            Hysteresis colour{threshold, o_.minContrast, centreDark};
+            int i = 0, yy = y, steps = 0;
+            for (;;) {
+                yy += dir;
+                if (yy < 0 || yy >= p_.height || ++steps > limit) return false;
+                if (colour.next(at(x, yy)) && ++i == 3) break;  // the outer square has ended
+                ++runs[i];
+            }
+        }
+        const int runs[5] = {up[2], up[1], up[0] + down[0] + 1, down[1], down[2]};
+        if (!fitsPattern(runs, o_.tolerance, moduleSize)) return false;
+        const int vertical = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+        if (2 * vertical < horizontal || vertical > 2 * horizontal) return false;
+        centreY = y + (down[0] - up[0]) / 2.0;
+        return true;
+    }
+
+    void add(const FinderCandidate& c) {
+        for (auto& f : found_) {
+            const double reach = 2 * std::max(f.moduleSize, c.moduleSize);
+            if (f.lightOnDark == c.lightOnDark && std::abs(f.x - c.x) < reach && std::abs(f.y - c.y) < reach) {
+                f.x = (f.x * f.hits + c.x) / (f.hits + 1);
+                f.y = (f.y * f.hits + c.y) / (f.hits + 1);
+                f.moduleSize = (f.moduleSize * f.hits + c.moduleSize) / (f.hits + 1);
+                ++f.hits;
+                return;
+            }
+        }
+        if (found_.size() < kMaxCandidates) found_.push_back(c);
+    }
+
+    const GreyPicture& p_;
+    const FinderScanOptions& o_;
+    static constexpr int kSegment = 16;
+    const int reach_;  // segments on each side that the threshold's mean takes in
+    std::vector<int> means_, bounds_;
+    std::vector<FinderCandidate> found_;
+};
+
+}  // namespace
+
+std::vector<CodeRegion> codeRegions(std::vector<FinderCandidate> found, int width, int height, std::size_t limit) {
+    // A pattern crossed by one row only is as likely noise as a pattern.
+    std::erase_if(found, [](const auto& c) { return c.hits < 2; });
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.hits > b.hits; });
+    std::vector<bool> used(found.size());
+    std::vector<std::pair<int, CodeRegion>> regions;  // strength, region
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (used[i]) continue;
+        const auto& seed = found[i];
+        const double m = seed.moduleSize;
+        std::vector<const FinderCandidate*> members{&seed};
+        int strength = seed.hits;
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            const auto& c = found[k];
+            const double ratio = c.moduleSize / m, distance = std::hypot(c.x - seed.x, c.y - seed.y);
+            if (k == i || used[k] || c.lightOnDark != seed.lightOnDark || ratio < 0.6 || ratio > 1.6) continue;
+            if (distance < 8 * m || distance > 60 * m) continue;  // corners of one code, version 1 to 10
+            used[k] = true;
+            members.push_back(&c);
+            strength += c.hits;
+        }
+        if (members.size() < 2) continue;
+        used[i] = true;
+        double minX = seed.x, maxX = seed.x, minY = seed.y, maxY = seed.y;
+        auto cover = [&](double x, double y) {
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        };
+        for (const auto* c : members) cover(c->x, c->y);
+        // Three corners known (the strongest three): the fourth lies opposite one of them, where
+        // the other two span a parallelogram; a turned code reaches past the three. Two corners
+        // known: the third may lie on either side.
+        if (members.size() >= 3)
+            for (int a = 0; a < 3; ++a) {
+                const auto *p = members[static_cast<std::size_t>(a)], *q = members[static_cast<std::size_t>((a + 1) % 3)],
+                           *o = members[static_cast<std::size_t>((a + 2) % 3)];
+                cover(p->x + q->x - o->x, p->y + q->y - o->y);
+            }
+        const double margin = members.size() >= 3 ? 8 * m : std::max(maxX - minX, maxY - minY) + 8 * m;
+        CodeRegion r{std::max(0, static_cast<int>(minX - margin)), std::max(0, static_cast<int>(minY - margin)),
+                     std::min(width, static_cast<int>(maxX + margin) + 1), std::min(height, static_cast<int>(maxY + margin) + 1),
+                     m, seed.lightOnDark, static_cast<int>(members.size())};
+        regions.emplace_back(strength, r);
+    }
+    std::stable_sort(regions.begin(), regions.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<CodeRegion> out;
+    for (std::size_t i = 0; i < regions.size() && i < limit; ++i) out.push_back(regions[i].second);
+    return out;
+}
+
+std::vector<FinderCandidate> findFinderCandidates(const GreyPicture& picture, const FinderScanOptions& options) {
+    if (!picture.data || picture.width < 7 || picture.height < 7) return {};
+    return Scanner(picture, options).run();
+}
+
+}  // namespace platform::capture
