@@ -1,188 +1,280 @@
-// QR recognition per camera frame: our recognizer beside zxing-cpp's default call (all formats,
-// default hints) on the same frames, and the recognition rate of each on camera-like frames.
+// QR recognition on a corpus of hard camera frames (bench/corpus/), at 720p and 1080p: our
+// recognizer beside zxing-cpp 1.4's ReadBarcode with QR-only hints (what a zxing user would
+// configure), both timed on every frame in the same run on one core, and the recognition of
+// the current zxing-cpp release (zxing-wasm under node) on the same frames as a reference.
+//
+//   bench_capture_qr [--frames N] [--repeat R] [--seed S] [--kinds] [--variants]
+//
+// N frames per size (default 120, a fifth without a code), each read R times by each reader
+// (default 3; a frame's time is the median of its R). --kinds prints recognition per kind of
+// frame, --variants also times our recognizer with each of its choices turned off. The
+// reference runs when FAREPAY_ZXING_WASM names a folder holding node_modules/zxing-wasm and
+// `node` is on the PATH (scripts/bench.sh installs it); without it the column is skipped.
+
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
-#include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "bench/corpus/QrCorpus.h"
 #include "platform/capture/QrRecognizer.h"
-#include "tests/support/QrFrames.h"
 
 using platform::capture::Frame;
 using platform::capture::QrRecognizer;
 
 namespace {
 
-// A way of reading a frame; returns the texts found.
-using Reader = std::function<std::vector<std::string>(const Frame&)>;
+using Texts = std::vector<std::string>;
 
-ZXing::ImageView viewOf(const Frame& f) {
-    return {f.data, f.width, f.height, ZXing::ImageFormat::Lum, f.rowStride};
-}
-
-std::vector<std::string> textsOf(const ZXing::Results& results) {
-    std::vector<std::string> out;
-    for (const auto& r : results)
-        if (r.isValid()) out.push_back(r.text());
-    return out;
-}
-
-Reader ours(QrRecognizer::Options options) {
-    auto recognizer = std::make_shared<QrRecognizer>(options);
-    return [recognizer](const Frame& f) {
-        std::vector<std::string> out;
-        for (const auto& c : recognizer->recognize(f)) out.push_back(c.stringValue);
-        return out;
-    };
-}
-
-struct Variant {
+struct Reader {
     std::string name;
-    Reader read;
+    std::function<Texts(const Frame&)> read;
 };
 
-const std::vector<Variant>& variants() {
-    static const std::vector<Variant> all = [] {
-        std::vector<Variant> v;
-        v.push_back({"zxing_ReadBarcode_default", [](const Frame& f) {
-                         auto r = ZXing::ReadBarcode(viewOf(f));
-                         return r.isValid() ? std::vector<std::string>{r.text()} : std::vector<std::string>{};
-                     }});
-        v.push_back({"zxing_ReadBarcodes_default", [](const Frame& f) { return textsOf(ZXing::ReadBarcodes(viewOf(f))); }});
-        v.push_back({"ours", ours(platform::capture::QrRecognizer().options())});
-        // The choices behind ours, each changed alone.
-        const QrRecognizer::Options o = QrRecognizer().options();
-        auto with = [&](auto change) {
-            auto copy = o;
-            change(copy);
-            return ours(copy);
-        };
-        v.push_back({"ours_without_tryHarder", with([](auto& x) { x.tryHarder = false; })});
-        v.push_back({"ours_with_tryRotate", with([](auto& x) { x.tryRotate = true; })});
-        v.push_back({"ours_full_size_only", with([](auto& x) { x.downscaleFrom = 0; })});
-        v.push_back({"ours_half_size_only", with([](auto& x) { x.fullSizeRetry = false; })});
-        v.push_back({"ours_halving_from_480", with([](auto& x) { x.downscaleFrom = 480; })});
-        return v;
-    }();
-    return all;
+Reader baseline() {
+    auto hints = std::make_shared<ZXing::DecodeHints>();
+    hints->setFormats(ZXing::BarcodeFormat::QRCode);
+    return {"zxing 1.4 ReadBarcode, QR only", [hints](const Frame& f) {
+                auto r = ZXing::ReadBarcode({f.data, f.width, f.height, ZXing::ImageFormat::Lum, f.rowStride}, *hints);
+                return r.isValid() ? Texts{r.text()} : Texts{};
+            }};
 }
 
-const Frame& frameFor(int width, int height, bool withCode) {
-    static std::map<std::tuple<int, int, bool>, Frame> cache;
-    auto key = std::make_tuple(width, height, withCode);
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    Frame f;
-    if (withCode) {
-        std::mt19937 rng(11);
-        auto scene = testsupport::randomCameraScene(rng, width, height, "T4821_1");
-        scene.codes[0].size = std::min(width, height) * 0.35;  // a code held at a usual distance
-        scene.codes[0].centerX = width * 0.55;
-        scene.codes[0].centerY = height * 0.5;
-        scene.blurRadius = 1;
-        scene.noise = 4;
-        f = renderQrScene(scene).toFrame();
+Reader ours(const std::string& name, QrRecognizer::Options options) {
+    auto recognizer = std::make_shared<QrRecognizer>(options);
+    return {name, [recognizer](const Frame& f) {
+                Texts out;
+                for (const auto& c : recognizer->recognize(f)) out.push_back(c.stringValue);
+                return out;
+            }};
+}
+
+// The choices behind ours, each turned off alone.
+std::vector<Reader> variants() {
+    std::vector<Reader> v;
+    auto with = [&](const char* name, auto change) {
+        QrRecognizer::Options o;
+        change(o);
+        v.push_back(ours(name, o));
+    };
+    with("ours without the finder check", [](auto& o) { o.finderCheck = false; });
+    with("ours without region passes", [](auto& o) { o.regionPasses = false; });
+    with("ours without the full-size pass", [](auto& o) { o.fullSizeRetry = false; });
+    with("ours full size only", [](auto& o) { o.downscaleFrom = 0; });
+    return v;
+}
+
+struct Result {
+    std::vector<Texts> texts;               // per frame, from the first reading
+    std::vector<double> msCode, msEmpty;    // per-frame medians
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double p90(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(0.9 * static_cast<double>(v.size())))];
+}
+
+bool reads(const Texts& texts, const std::string& expected) {
+    return !expected.empty() && std::find(texts.begin(), texts.end(), expected) != texts.end();
+}
+
+struct Tally {
+    int read = 0, wrong = 0, falsePositives = 0;
+};
+
+Tally tally(const std::vector<benchcorpus::CorpusFrame>& corpus, const std::vector<Texts>& texts) {
+    Tally t;
+    for (std::size_t i = 0; i < corpus.size(); ++i) {
+        const auto& expected = corpus[i].text;
+        if (expected.empty()) {
+            t.falsePositives += texts[i].empty() ? 0 : 1;
+            continue;
+        }
+        t.read += reads(texts[i], expected) ? 1 : 0;
+        t.wrong += std::any_of(texts[i].begin(), texts[i].end(), [&](const auto& s) { return s != expected; }) ? 1 : 0;
+    }
+    return t;
+}
+
+// The reference's texts per frame, or nothing when it cannot run.
+std::optional<std::vector<Texts>> referenceTexts(const std::vector<benchcorpus::CorpusFrame>& corpus, const char* why[]) {
+    const char* module = std::getenv("FAREPAY_ZXING_WASM");
+    if (!module || !*module || !std::filesystem::exists(std::filesystem::path(module) / "node_modules" / "zxing-wasm")) {
+        *why = "FAREPAY_ZXING_WASM names no folder with zxing-wasm (scripts/bench.sh installs it)";
+        return std::nullopt;
+    }
+    if (std::system("node --version >/dev/null 2>&1") != 0) {
+        *why = "node is not installed";
+        return std::nullopt;
+    }
+    const auto dir = std::filesystem::temp_directory_path() / ("farepay-qr-corpus-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    char name[32];
+    for (std::size_t i = 0; i < corpus.size(); ++i) {
+        std::snprintf(name, sizeof name, "%05zu.pgm", i);
+        testsupport::writePgm(dir / name, corpus[i].image);
+    }
+    const std::string command = "node '" FAREPAY_BENCH_DIR "/capture_reference.mjs' '" + std::string(module) + "' '" +
+                                dir.string() + "'";
+    std::vector<Texts> texts(corpus.size());
+    std::size_t lines = 0;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        std::string line;
+        for (int c; (c = std::fgetc(p)) != EOF;) {
+            if (c != '\n') {
+                line += static_cast<char>(c);
+                continue;
+            }
+            std::vector<std::string> fields;
+            for (std::size_t start = 0;;) {
+                const auto tab = line.find('\t', start);
+                fields.push_back(line.substr(start, tab - start));
+                if (tab == std::string::npos) break;
+                start = tab + 1;
+            }
+            const auto index = static_cast<std::size_t>(std::atoi(fields[0].c_str()));
+            if (index < texts.size()) texts[index].assign(fields.begin() + 1, fields.end());
+            ++lines;
+            line.clear();
+        }
+        pclose(p);
+    }
+    std::filesystem::remove_all(dir);
+    if (lines != corpus.size()) {
+        *why = "the node reader failed (see above)";
+        return std::nullopt;
+    }
+    return texts;
+}
+
+struct Options {
+    int frames = 120;
+    int repeat = 3;
+    unsigned seed = 1;
+    bool kinds = false;
+    bool variants = false;
+};
+
+void runSize(int width, int height, const Options& opt) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto corpus = benchcorpus::makeQrCorpus(width, height, opt.frames, opt.seed);
+    std::vector<Frame> frames;
+    for (const auto& f : corpus) frames.push_back(f.image.toFrame());  // live camera frames
+    const auto withCode = std::count_if(corpus.begin(), corpus.end(), [](const auto& f) { return !f.text.empty(); });
+    const double madeIn = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::vector<Reader> readers{ours("ours", QrRecognizer::Options{}), baseline()};
+    if (opt.variants)
+        for (auto& v : variants()) readers.push_back(std::move(v));
+    std::vector<Result> results(readers.size());
+    for (auto& r : results) r.texts.resize(frames.size());
+    // Frame by frame, the readers in turn: both see the same machine load.
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        for (std::size_t k = 0; k < readers.size(); ++k) {
+            std::vector<double> ms;
+            for (int rep = 0; rep < opt.repeat; ++rep) {
+                const auto t0 = std::chrono::steady_clock::now();
+                auto texts = readers[k].read(frames[i]);
+                ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                if (rep == 0) results[k].texts[i] = std::move(texts);
+            }
+            (corpus[i].text.empty() ? results[k].msEmpty : results[k].msCode).push_back(median(ms));
+        }
+    }
+    const char* why = "";
+    const auto reference = referenceTexts(corpus, &why);
+
+    std::printf("\n%dx%d: %zu frames (%ld with a code, %ld without), seed %u, made in %.1f s; each read %d times\n",
+                width, height, frames.size(), static_cast<long>(withCode), static_cast<long>(frames.size()) - withCode,
+                opt.seed, madeIn, opt.repeat);
+    std::printf("  %-34s %14s %6s %6s %17s %17s\n", "", "recognised", "wrong", "false+", "code med/p90 ms",
+                "empty med/p90 ms");
+    for (std::size_t k = 0; k < readers.size(); ++k) {
+        const Tally t = tally(corpus, results[k].texts);
+        std::printf("  %-34s %4d = %5.1f %% %6d %6d %8.2f %8.2f %8.2f %8.2f\n", readers[k].name.c_str(), t.read,
+                    100.0 * t.read / static_cast<double>(withCode), t.wrong, t.falsePositives, median(results[k].msCode),
+                    p90(results[k].msCode), median(results[k].msEmpty), p90(results[k].msEmpty));
+    }
+    if (reference) {
+        const Tally t = tally(corpus, *reference);
+        std::printf("  %-34s %4d = %5.1f %% %6d %6d %17s %17s\n", "current zxing-cpp (zxing-wasm)", t.read,
+                    100.0 * t.read / static_cast<double>(withCode), t.wrong, t.falsePositives, "(not timed)", "");
     } else {
-        f = testsupport::sceneWithoutCode(width, height, 3).toFrame();
+        std::printf("  current zxing-cpp (zxing-wasm): skipped, %s\n", why);
     }
-    return cache.emplace(key, f).first->second;
-}
-
-void recognise(benchmark::State& state, const Variant* variant, int width, int height, bool withCode) {
-    const Frame& frame = frameFor(width, height, withCode);
-    std::size_t found = 0;
-    for (auto _ : state) {
-        auto texts = variant->read(frame);
-        found += texts.size();
-        benchmark::DoNotOptimize(texts);
-    }
-    state.counters["codes_per_frame"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
-}
-
-// The recognition rate on camera-like frames: random size, place, rotation, tilt, blur, noise.
-void printRecognitionRates(int width, int height, int count) {
-    std::mt19937 rng(2024);
-    std::vector<std::pair<Frame, std::string>> set;
-    for (int i = 0; i < count; ++i) {
-        const std::string text = (i % 3 == 0 ? "T" : "CARD-") + std::to_string(100000 + i * 7919) + (i % 2 ? "_1" : "");
-        set.emplace_back(renderQrScene(testsupport::randomCameraScene(rng, width, height, text)).toFrame(), text);
-    }
-    std::printf("Recognition rate on %d camera-like frames of %dx%d:\n", count, width, height);
-    // Which frames each reader got, to see also what one gets that another misses.
-    std::vector<std::vector<bool>> got;
-    for (const auto& v : variants()) {
-        std::vector<bool> mine;
-        for (const auto& [frame, text] : set) {
-            auto texts = v.read(frame);
-            mine.push_back(std::find(texts.begin(), texts.end(), text) != texts.end());
+    const auto& o = results[0];
+    const auto& b = results[1];
+    std::printf("  speed of ours against the 1.4 QR-only call: frames with a code %.1fx (p90 %.1fx), "
+                "without %.1fx (p90 %.1fx)\n",
+                median(b.msCode) / median(o.msCode), p90(b.msCode) / p90(o.msCode), median(b.msEmpty) / median(o.msEmpty),
+                p90(b.msEmpty) / p90(o.msEmpty));
+    auto missed = [&](const std::vector<Texts>& other) {
+        std::map<std::string, int> byKind;
+        int n = 0;
+        for (std::size_t i = 0; i < corpus.size(); ++i)
+            if (reads(other[i], corpus[i].text) && !reads(o.texts[i], corpus[i].text)) ++n, ++byKind[corpus[i].kind];
+        std::string s = std::to_string(n);
+        for (const auto& [kind, count] : byKind) s += (s.find('(') == std::string::npos ? " (" : ", ") + kind + " " + std::to_string(count);
+        return s + (byKind.empty() ? "" : ")");
+    };
+    std::printf("  frames the 1.4 call reads and ours misses: %s\n", missed(b.texts).c_str());
+    if (reference) std::printf("  frames the current release reads and ours misses: %s\n", missed(*reference).c_str());
+    if (opt.kinds) {
+        std::printf("  recognised per kind: ours / 1.4 QR-only%s\n", reference ? " / current release" : "");
+        for (const auto& kind : benchcorpus::corpusKinds()) {
+            if (kind == "none") continue;
+            int total = 0, a = 0, c = 0, r = 0;
+            for (std::size_t i = 0; i < corpus.size(); ++i) {
+                if (corpus[i].kind != kind) continue;
+                ++total;
+                a += reads(o.texts[i], corpus[i].text);
+                c += reads(b.texts[i], corpus[i].text);
+                r += reference && reads((*reference)[i], corpus[i].text);
+            }
+            std::printf("    %-16s %3d / %3d", kind.c_str(), a, c);
+            if (reference) std::printf(" / %3d", r);
+            std::printf("  of %d\n", total);
         }
-        got.push_back(std::move(mine));
-    }
-    for (std::size_t i = 0; i < variants().size(); ++i) {
-        const auto hits = std::count(got[i].begin(), got[i].end(), true);
-        std::printf("  %-28s %3ld / %d = %5.1f%%", variants()[i].name.c_str(), static_cast<long>(hits), count,
-                    100.0 * static_cast<double>(hits) / count);
-        for (std::size_t d = 0; d < 2; ++d) {  // the two default calls come first
-            long missed = 0;
-            for (std::size_t k = 0; k < set.size(); ++k) missed += got[d][k] && !got[i][k];
-            std::printf("   missed of %s: %ld", d == 0 ? "ReadBarcode" : "ReadBarcodes", missed);
-        }
-        std::printf("\n");
     }
     std::fflush(stdout);
 }
 
-// Prints, after the usual table, how many times faster ours is than each default call.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_repetitions the medians are compared.
-        for (const auto& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !times_.count(r.run_name.str())) times_[r.run_name.str()] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") times_[r.run_name.str()] = r.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nSpeed of ours against zxing-cpp's default call (times faster):\n");
-        for (const auto& [name, t] : times_) {
-            const auto pos = name.find("/ours/");
-            if (pos == std::string::npos) continue;
-            for (const char* other : {"zxing_ReadBarcode_default", "zxing_ReadBarcodes_default"}) {
-                auto o = times_.find(name.substr(0, pos) + "/" + other + "/" + name.substr(pos + 6));
-                if (o != times_.end())
-                    std::printf("  %-40s vs %-28s %6.1fx\n", name.c_str(), other, o->second / t);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const auto& v : variants())
-        for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}})
-            for (bool code : {true, false})
-                benchmark::RegisterBenchmark(("Recognise/" + v.name + "/" + std::to_string(w) + "x" + std::to_string(h) +
-                                              (code ? "/code" : "/no_code")).c_str(),
-                                             recognise, &v, w, h, code)
-                    ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    printRecognitionRates(1280, 720, 120);
-    printRecognitionRates(1920, 1080, 120);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    Options opt;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
+        if (a == "--frames") opt.frames = std::max(5, next());
+        else if (a == "--repeat") opt.repeat = std::max(1, next());
+        else if (a == "--seed") opt.seed = static_cast<unsigned>(next());
+        else if (a == "--kinds") opt.kinds = true;
+        else if (a == "--variants") opt.variants = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--frames N] [--repeat R] [--seed S] [--kinds] [--variants]\n", argv[0]);
+            return 2;
+        }
+    }
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) runSize(w, h, opt);
     return 0;
 }
