@@ -1,6 +1,7 @@
 #include "desktop/ModelWidgets.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/Accessibility.h"
 #include "desktop/Fonts.h"
 #include "desktop/Images.h"
 #include "desktop/ViewPainting.h"
@@ -323,9 +325,28 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* e) {
 FieldWidget::FieldWidget(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
     connect(this, &QLineEdit::textEdited, this, &FieldWidget::edited);
-    connect(this, &QLineEdit::returnPressed, this, [this] {
-        if (auto f = field()) f->pressReturn();
-    });
+    connect(this, &QLineEdit::returnPressed, this, &FieldWidget::returnPressed);
+}
+
+void FieldWidget::returnPressed() {
+    auto f = field();
+    if (!f) return;
+    f->pressReturn();
+    if (!hasFocus()) return;  // the screen moved on by itself
+    const QList<QWidget*> chain = keyboardChain(window());
+    for (qsizetype i = chain.indexOf(this) + 1; i > 0 && i < chain.size(); ++i) {
+        if (dynamic_cast<FieldWidget*>(chain[i])) return chain[i]->setFocus(Qt::TabFocusReason);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(defaultButtonFor(this))) button->click();
+}
+
+void FieldWidget::keyPressEvent(QKeyEvent* e) {
+    // Enter on the keypad as on the main keyboard.
+    if (e->key() == Qt::Key_Enter && e->modifiers() == Qt::KeypadModifier) {
+        returnPressed();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
 }
 
 std::shared_ptr<ui::TextField> FieldWidget::field() const { return std::dynamic_pointer_cast<ui::TextField>(model()); }
@@ -375,20 +396,7 @@ void FieldWidget::refresh() {
     int right = 0;
     if (const auto& rv = f->rightView(); rv && !rv->isHidden()) right = static_cast<int>(rv->frame().width()) + 4;
     setTextMargins(framed ? 10 : 0, 0, right + (framed ? 6 : 0), 0);
-    switch (f->keyboardType()) {
-        case ui::KeyboardType::NumberPad:
-        case ui::KeyboardType::DecimalPad:
-            setInputMethodHints(Qt::ImhDigitsOnly);
-            break;
-        case ui::KeyboardType::PhonePad:
-            setInputMethodHints(Qt::ImhDialableCharactersOnly);
-            break;
-        case ui::KeyboardType::EmailAddress:
-            setInputMethodHints(Qt::ImhEmailCharactersOnly);
-            break;
-        default:
-            setInputMethodHints(f->isSecureTextEntry() ? Qt::ImhHiddenText : Qt::ImhNone);
-    }
+    setInputMethodHints(inputHintsOf(f->keyboardType(), f->isSecureTextEntry()));
     refreshing_ = false;
     update();
 }
@@ -396,7 +404,7 @@ void FieldWidget::refresh() {
 void FieldWidget::paintEvent(QPaintEvent* e) {
     if (auto v = model()) {
         QPainter p(this);
-        paintViewBackground(p, *v, rect(), v->backgroundImage());
+        paintViewBackground(p, *v, rect().marginsRemoved(touchMargins()), v->backgroundImage());
     }
     QLineEdit::paintEvent(e);
 }
@@ -419,7 +427,8 @@ void FieldWidget::focusOutEvent(QFocusEvent* e) {
 // ---- ButtonWidget ----
 
 ButtonWidget::ButtonWidget(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, not taken by a click: a tap on the phone leaves the keyboard where it is.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::pressed, this, [this] {
         if (auto b = std::dynamic_pointer_cast<ui::Button>(model())) b->setHighlighted(true);
     });
@@ -431,26 +440,35 @@ ButtonWidget::ButtonWidget(QWidget* parent) : QAbstractButton(parent) {
     });
 }
 
+void ButtonWidget::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
+}
+
 void ButtonWidget::paintEvent(QPaintEvent*) {
     auto b = std::dynamic_pointer_cast<ui::Button>(model());
     if (!b) return;
     QPainter p(this);
+    const QRect box = rect().marginsRemoved(touchMargins());
     const ui::ControlState state = b->state();
     std::string bg = b->backgroundImage(state);
     if (bg.empty()) bg = b->backgroundImage(ui::ControlState::Normal);
     if (bg.empty()) bg = b->backgroundImage();
-    paintViewBackground(p, *b, rect(), bg);
+    paintViewBackground(p, *b, box, bg);
 
     // Pressed or disabled without an image of their own: the content fades, as on the phone.
     if (state == ui::ControlState::Highlighted && b->image(state).empty()) p.setOpacity(0.45);
     if (state == ui::ControlState::Disabled && b->image(state).empty()) p.setOpacity(0.4);
     if (b->rotation() != 0) {
-        p.translate(rect().center());
+        p.translate(box.center());
         p.rotate(b->rotation() * 180.0 / M_PI);
-        p.translate(-rect().center());
+        p.translate(-box.center());
     }
     const ui::EdgeInsets& in = b->imageInsets();
-    const QRectF content = QRectF(rect()).adjusted(in.left, in.top, -in.right, -in.bottom);
+    const QRectF content = QRectF(box).adjusted(in.left, in.top, -in.right, -in.bottom);
     const std::string image = b->currentImage();
     const QString title = QString::fromStdString(b->currentTitle());
     const QColor titleColor = toQColor(b->currentTitleColor());
@@ -480,8 +498,8 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
         p.setFont(font);
         p.setPen(titleColor);
         const QRectF r = titleW > 0 && imgSize.isEmpty()
-                             ? QRectF(rect()).translated(off.horizontal, off.vertical)
-                             : QRectF(x, 0, titleW + 1, height()).translated(off.horizontal, off.vertical);
+                             ? QRectF(box).translated(off.horizontal, off.vertical)
+                             : QRectF(x, box.y(), titleW + 1, box.height()).translated(off.horizontal, off.vertical);
         p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, title);
     }
 }

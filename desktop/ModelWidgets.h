@@ -9,6 +9,7 @@
 #include <QBasicTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QWidget>
 
 #include <memory>
@@ -27,9 +28,14 @@ public:
     virtual ~ModelBinding() = default;
     void bindModel(const std::shared_ptr<ui::View>& view) { model_ = view; }
     std::shared_ptr<ui::View> model() const { return model_.lock(); }
+    // How far the widget reaches beyond the model's frame so that a finger finds it; the
+    // model's frame is drawn inside.
+    const QMargins& touchMargins() const { return touchMargins_; }
+    void setTouchMargins(const QMargins& m) { touchMargins_ = m; }
 
 private:
     std::weak_ptr<ui::View> model_;
+    QMargins touchMargins_;
 };
 
 ModelBinding* bindingOf(QWidget* w);
@@ -87,11 +93,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
 
 private:
     void edited(const QString& now);
+    // Return: the screen's own answer, then the next field, or after the last one the form's
+    // default button.
+    void returnPressed();
     std::shared_ptr<ui::TextField> field() const;
     bool refreshing_ = false;
 };
@@ -105,6 +115,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 };
 
 }  // namespace desktop

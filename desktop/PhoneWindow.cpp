@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include "app/ContactPicker.h"
+#include "desktop/Accessibility.h"
 #include "desktop/ContactPickerPanel.h"
 #include "desktop/Renderer.h"
 #include "toolkit/AlertView.h"
@@ -121,6 +122,16 @@ void PhoneWindow::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+bool PhoneWindow::focusNextPrevChild(bool next) {
+    const QList<QWidget*> chain = keyboardChain(this);
+    if (chain.isEmpty()) return false;
+    const qsizetype at = chain.indexOf(focusWidget());
+    const qsizetype n = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool PhoneWindow::eventFilter(QObject* watched, QEvent* event) {

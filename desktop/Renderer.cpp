@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/Accessibility.h"
 #include "desktop/AlertBox.h"
 #include "desktop/CameraPreview.h"
 #include "desktop/Fonts.h"
@@ -161,6 +162,7 @@ void Renderer::changed(const ui::View* raw, int property) {
     auto v = n.view.lock();
     if (!v || !n.widget) return;
     using P = ui::Property;
+    applyAccessibility(n);
     switch (static_cast<P>(property)) {
         case P::Subviews:
             syncChildren(n);
@@ -225,9 +227,41 @@ void Renderer::place(Node& n) {
         f.origin.x -= s->contentOffset().x;
         f.origin.y -= s->contentOffset().y;
     }
+    if (auto s = v->superview()) {
+        // The superview's widget may reach beyond its frame (a small control's tap target).
+        if (auto it = nodes_.find(s.get()); it != nodes_.end() && bindingOf(it->second->widget)) {
+            const QMargins& m = bindingOf(it->second->widget)->touchMargins();
+            f.origin.x += m.left();
+            f.origin.y += m.top();
+        }
+    }
     const int x = static_cast<int>(std::lround(f.x())), y = static_cast<int>(std::lround(f.y()));
     const int r = static_cast<int>(std::lround(f.x() + f.width())), b = static_cast<int>(std::lround(f.y() + f.height()));
-    n.widget->setGeometry(x, y, std::max(0, r - x), std::max(0, b - y));
+    QMargins grow;
+    if (v->kind() == ui::ViewKind::Button || v->kind() == ui::ViewKind::TextField) {
+        const int dw = std::max(0, kMinTapTarget - (r - x)), dh = std::max(0, kMinTapTarget - (b - y));
+        grow = QMargins(dw / 2, dh / 2, dw - dw / 2, dh - dh / 2);
+    }
+    bool moved = false;
+    if (auto* binding = bindingOf(n.widget); binding && binding->touchMargins() != grow) {
+        binding->setTouchMargins(grow);
+        moved = true;
+    }
+    if (auto* field = dynamic_cast<FieldWidget*>(n.widget.data())) field->setContentsMargins(grow);
+    n.widget->setGeometry(QRect(x, y, std::max(0, r - x), std::max(0, b - y)).marginsAdded(grow));
+    // Children sit inside the model's frame, which moved within the widget.
+    if (moved) {
+        for (const ui::View* c : n.children) {
+            if (auto it = nodes_.find(c); it != nodes_.end()) place(*it->second);
+        }
+    }
+}
+
+void Renderer::applyAccessibility(Node& n) {
+    auto v = n.view.lock();
+    if (!v || !n.widget || !isActionable(*v)) return;
+    const QString name = accessibleNameOf(*v);
+    if (n.widget->accessibleName() != name) n.widget->setAccessibleName(name);
 }
 
 void Renderer::applyAlpha(Node& n) {
@@ -295,6 +329,7 @@ void Renderer::applyAll(Node& n) {
     applyText(n);
     ensurePreview(n);
     ensureAlertBox(n);
+    applyAccessibility(n);
     n.widget->update();
 }
 

@@ -51,6 +51,7 @@ private:
     void applyAlpha(Node& node);
     void applyText(Node& node);
     void applyInteraction(Node& node);
+    void applyAccessibility(Node& node);
     void ensurePreview(Node& node);
     void ensureAlertBox(Node& node);
 

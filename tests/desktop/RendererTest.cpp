@@ -153,8 +153,10 @@ TEST_F(Renderer, WidgetsComeFromTheLayoutFileByObjectName) {
         ASSERT_TRUE(model);
         EXPECT_EQ(widgetOf(*model), w);
         const auto f = model->frame();
+        // Small controls reach a little beyond their frame, to a 44-point tap target.
         EXPECT_EQ(w->geometry(), QRect(static_cast<int>(f.x()), static_cast<int>(f.y()), static_cast<int>(f.width()),
-                                       static_cast<int>(f.height())));
+                                       static_cast<int>(f.height()))
+                                     .marginsAdded(desktop::bindingOf(w)->touchMargins()));
     }
     // The other page of the file is not on screen.
     EXPECT_EQ(widget("btnBack"), nullptr);

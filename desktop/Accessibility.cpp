@@ -1,0 +1,211 @@
+#include "desktop/Accessibility.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "desktop/ModelWidgets.h"
+#include "toolkit/Button.h"
+#include "toolkit/ImageView.h"
+#include "toolkit/Label.h"
+#include "toolkit/TableViewCell.h"
+
+namespace desktop {
+
+namespace {
+
+// Buttons that show only a picture are named after what they do.
+const std::map<std::string, const char*>& imageNames() {
+    static const std::map<std::string, const char*> names = {
+        {"btn_back", "Quay lại"},
+        {"ic_contact", "Chọn từ danh bạ"},
+        {"ic_hidden_pass", "Hiện mật khẩu"},
+        {"ic_show_pass", "Ẩn mật khẩu"},
+        {"ic_calendar", "Chọn ngày"},
+        {"ic_arrow_down", "Mở danh sách"},
+        {"ic_history", "Lịch sử giao dịch"},
+        {"ic_capture", "Thanh toán"},
+        {"ic_user", "Thông tin tài khoản"},
+    };
+    return names;
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s).trimmed(); }
+
+QString imageName(const std::string& image) {
+    auto it = imageNames().find(image);
+    return it == imageNames().end() ? QString() : QString::fromUtf8(it->second);
+}
+
+// The caption of a field: a label of its superview on the same line to its left, or just above
+// it and overlapping it horizontally; the nearest one.
+QString captionOf(const ui::View& field) {
+    auto parent = field.superview();
+    if (!parent) return {};
+    const ui::Rect f = field.frame();
+    QString best;
+    double bestDistance = 1e9;
+    for (const auto& s : parent->subviews()) {
+        auto label = std::dynamic_pointer_cast<ui::Label>(s);
+        if (!label || label->isHidden() || q(label->text()).isEmpty()) continue;
+        const ui::Rect l = label->frame();
+        const double midY = l.y() + l.height() / 2;
+        double distance = 1e9;
+        if (midY >= f.y() && midY <= f.y() + f.height() && l.x() + l.width() <= f.x() + 4) {
+            distance = f.x() - (l.x() + l.width());
+        } else if (l.y() + l.height() <= f.y() + 4 && f.y() - (l.y() + l.height()) <= 32 &&
+                   l.x() < f.x() + f.width() && l.x() + l.width() > f.x()) {
+            distance = f.y() - (l.y() + l.height());
+        }
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = q(label->text());
+        }
+    }
+    return best;
+}
+
+// The text of a label the view lies over (a plain button laid over its caption).
+QString coveredText(const ui::View& view) {
+    auto parent = view.superview();
+    if (!parent) return {};
+    const ui::Rect b = view.frame();
+    for (const auto& s : parent->subviews()) {
+        auto label = std::dynamic_pointer_cast<ui::Label>(s);
+        if (!label || label->isHidden() || q(label->text()).isEmpty()) continue;
+        const ui::Rect l = label->frame();
+        if (l.x() < b.x() + b.width() && b.x() < l.x() + l.width() && l.y() < b.y() + b.height() &&
+            b.y() < l.y() + l.height())
+            return q(label->text());
+    }
+    return {};
+}
+
+QString textsOf(ui::View& view) {
+    QStringList parts;
+    view.visit([&](ui::View& v) {
+        if (auto* label = dynamic_cast<ui::Label*>(&v); label && !label->isHidden() && !q(label->text()).isEmpty())
+            parts << q(label->text());
+    });
+    return parts.join(QStringLiteral(", "));
+}
+
+bool filled(const ui::Button& b) {
+    const ui::Color& c = b.backgroundColor();
+    const bool white = c.red > 0.95 && c.green > 0.95 && c.blue > 0.95;
+    return (c.alpha > 0.5 && !white) || !b.backgroundImage(ui::ControlState::Normal).empty() ||
+           !b.backgroundImage().empty();
+}
+
+// The screen or page a view belongs to: the nearest view read from a layout file.
+const ui::View* formOf(const ui::View& view) {
+    const ui::View* form = &view;
+    for (auto s = view.superview(); s; s = s->superview()) {
+        if (!form->layoutName().empty()) break;
+        form = s.get();
+    }
+    return form;
+}
+
+}  // namespace
+
+bool isActionable(const ui::View& view) {
+    switch (view.kind()) {
+        case ui::ViewKind::Button:
+        case ui::ViewKind::TextField:
+        case ui::ViewKind::TableViewCell:
+            return true;
+        default:
+            return view.hasTapHandler();
+    }
+}
+
+QString accessibleNameOf(const ui::View& view) {
+    if (!isActionable(view)) return {};
+    if (auto* b = dynamic_cast<const ui::Button*>(&view)) {
+        if (QString t = q(b->currentTitle()); !t.isEmpty()) return t;
+        if (QString t = q(b->title(ui::ControlState::Normal)); !t.isEmpty()) return t;
+        if (QString n = imageName(b->currentImage()); !n.isEmpty()) return n;
+        if (QString n = imageName(b->image(ui::ControlState::Normal)); !n.isEmpty()) return n;
+        return coveredText(view);
+    }
+    if (auto* f = dynamic_cast<const ui::TextField*>(&view)) {
+        if (QString c = captionOf(view); !c.isEmpty()) return c;
+        return q(f->placeholder());
+    }
+    if (auto* l = dynamic_cast<const ui::Label*>(&view)) return q(l->text());
+    if (auto* i = dynamic_cast<const ui::ImageView*>(&view)) return imageName(i->imageName());
+    return textsOf(const_cast<ui::View&>(view));
+}
+
+Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool secure) {
+    Qt::InputMethodHints hints = Qt::ImhNone;
+    switch (keyboard) {
+        case ui::KeyboardType::NumberPad:
+        case ui::KeyboardType::DecimalPad:
+        case ui::KeyboardType::PhonePad:
+            hints |= Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText;
+            break;
+        case ui::KeyboardType::EmailAddress:
+            hints |= Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText;
+            break;
+        case ui::KeyboardType::URL:
+            hints |= Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText;
+            break;
+        default:
+            break;
+    }
+    if (secure) hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    return hints;
+}
+
+QList<QWidget*> keyboardChain(QWidget* window) {
+    struct Entry {
+        QWidget* widget;
+        QPoint at;
+    };
+    std::vector<Entry> entries;
+    if (!window) return {};
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!dynamic_cast<FieldWidget*>(w) && !dynamic_cast<ButtonWidget*>(w)) continue;
+        if (!w->isVisibleTo(window) || !w->isEnabled()) continue;
+        auto* binding = bindingOf(w);
+        auto model = binding ? binding->model() : nullptr;
+        if (!model || !model->canReceiveTouches()) continue;
+        entries.push_back({w, w->mapTo(window, w->rect().topLeft())});
+    }
+    // Rows: tops within a few pixels are one row.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (std::abs(a.at.y() - b.at.y()) > 8) return a.at.y() < b.at.y();
+        return a.at.x() < b.at.x();
+    });
+    QList<QWidget*> chain;
+    for (const auto& e : entries) chain << e.widget;
+    return chain;
+}
+
+QWidget* defaultButtonFor(QWidget* field) {
+    auto* binding = bindingOf(field);
+    auto model = binding ? binding->model() : nullptr;
+    if (!model) return nullptr;
+    const ui::View* form = formOf(*model);
+    QWidget* best = nullptr;
+    double bestArea = 0;
+    const int fieldTop = field->mapTo(field->window(), QPoint(0, 0)).y();
+    for (QWidget* w : keyboardChain(field->window())) {
+        auto* bw = dynamic_cast<ButtonWidget*>(w);
+        auto button = bw ? std::dynamic_pointer_cast<ui::Button>(bw->model()) : nullptr;
+        if (!button || formOf(*button) != form || !filled(*button)) continue;
+        if (w->mapTo(w->window(), QPoint(0, 0)).y() < fieldTop) continue;
+        const double area = button->frame().width() * button->frame().height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = w;
+        }
+    }
+    return best;
+}
+
+}  // namespace desktop

@@ -1,0 +1,36 @@
+#pragma once
+// What the front end tells assistive technology and the on-screen keyboard about model views,
+// worked out from the model alone (no screen has code for it): accessible names, input-method
+// hints, the Tab order, the default button of a form and the smallest tap target.
+
+#include <QList>
+#include <QString>
+
+#include "toolkit/TextField.h"
+#include "toolkit/View.h"
+
+class QWidget;
+
+namespace desktop {
+
+// Nothing a finger taps is smaller than this, in either direction (logical pixels).
+inline constexpr int kMinTapTarget = 44;
+
+// Whether a person acts on the view: buttons, fields, table rows and views with a tap handler.
+bool isActionable(const ui::View& view);
+// The name a screen reader says: a control's title, a field's caption (the label on its left or
+// just above it) or else its placeholder, an image button's own name ("Quay lại" for back), a
+// row's texts. "" for views nobody acts on.
+QString accessibleNameOf(const ui::View& view);
+// What the on-screen keyboard is told: digits for numbers, phone numbers and codes, no
+// prediction and no learning for passwords.
+Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool secure);
+
+// The widgets a keyboard reaches in `window`, in the order of the layout on screen (rows top to
+// bottom, left to right within a row): visible fields and buttons that a touch can reach.
+QList<QWidget*> keyboardChain(QWidget* window);
+// The button Enter presses in the form of `field` (its screen or page): the largest filled
+// button below the field; null when there is none.
+QWidget* defaultButtonFor(QWidget* field);
+
+}  // namespace desktop
