@@ -124,7 +124,7 @@ void BackendManager::refuse(CompletionHandler handler, std::string description) 
 }
 
 void BackendManager::request(Base base, bool post, const std::string& path, const JSON& data,
-                             CompletionHandler handler) {
+                             CompletionHandler handler, Delivery delivery) {
     const std::string* root = &endpoints_.driver;
     switch (base) {
         case Base::General: root = &endpoints_.general; break;
@@ -145,34 +145,30 @@ void BackendManager::request(Base base, bool post, const std::string& path, cons
     } else if (auto query = HttpTransport::queryString(data); !query.empty()) {
         url += (url.find('?') == std::string::npos ? "?" : "&") + query;
     }
-    // Requests the server acts on once are never repeated behind the user's back: the answer may
-    // be lost after the server has acted, and a repeated payment would charge again, while a
-    // repeated registration, activation or password change would be refused as already done.
-    const bool actsOnce = (base == Base::Taxi && path == "/payment") ||
-                          (base == Base::TaxiTls && path == "/paymentqrontime") ||
-                          (base == Base::Driver && (path == "/register" || path == "/activate" ||
-                                                    path == "/reset" || path == "/changepass"));
     transport_->send(post ? HttpTransport::Method::Post : HttpTransport::Method::Get, url, std::move(body),
                      [handler = std::move(handler)](HttpResult result) {
                          if (handler) handler(result.error, result.response);
                      },
-                     post && actsOnce);
+                     delivery == Delivery::AtMostOnce);
 }
 
-void BackendManager::requestPostWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {
-    request(Base::Driver, true, path, data, std::move(handler));
+void BackendManager::requestPostWithUrl(const std::string& path, const JSON& data, CompletionHandler handler,
+                                        Delivery delivery) {
+    request(Base::Driver, true, path, data, std::move(handler), delivery);
 }
 void BackendManager::requestGetWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {
-    request(Base::Driver, false, path, data, std::move(handler));
+    request(Base::Driver, false, path, data, std::move(handler), Delivery::MayRepeat);
 }
-void BackendManager::requestPostCustomerWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {
-    request(Base::Taxi, true, path, data, std::move(handler));
+void BackendManager::requestPostCustomerWithUrl(const std::string& path, const JSON& data, CompletionHandler handler,
+                                                Delivery delivery) {
+    request(Base::Taxi, true, path, data, std::move(handler), delivery);
 }
-void BackendManager::requestPostOneTimeWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {
-    request(Base::TaxiTls, true, path, data, std::move(handler));
+void BackendManager::requestPostOneTimeWithUrl(const std::string& path, const JSON& data, CompletionHandler handler,
+                                               Delivery delivery) {
+    request(Base::TaxiTls, true, path, data, std::move(handler), delivery);
 }
 void BackendManager::requestGetVersionWithUrl(const std::string& path, const JSON& data, CompletionHandler handler) {
-    request(Base::General, false, path, data, std::move(handler));
+    request(Base::General, false, path, data, std::move(handler), Delivery::MayRepeat);
 }
 
 void BackendManager::checkVersionWithCompletionHandler(CompletionHandler handler) {
@@ -187,7 +183,7 @@ void BackendManager::loginWithCompletionHandler(Text accountName, Text password,
     setJsonContentType();
     Body b;
     b.text("AccountName", accountName).text("Password", hash).text("TransDate", transDate());
-    requestPostWithUrl("/login", b.json(), std::move(handler));
+    requestPostWithUrl("/login", b.json(), std::move(handler), Delivery::MayRepeat);
 }
 
 void BackendManager::registerWithCompletionHandler(Text accountName, Text password, Text fullName, Text email,
@@ -221,21 +217,21 @@ void BackendManager::getAccountWithCompletionHandler(Text accountName, Completio
     setJsonContentType();
     Body b;
     b.text("AccountName", accountName).text("TransDate", transDate());
-    requestPostWithUrl("/getaccount", b.json(), std::move(handler));
+    requestPostWithUrl("/getaccount", b.json(), std::move(handler), Delivery::MayRepeat);
 }
 
 void BackendManager::resendActiveCodeWithCompletionHandler(Text accountName, CompletionHandler handler) {
     setJsonContentType();
     Body b;
     b.text("AccountName", accountName);
-    requestPostWithUrl("/resendactivecode", b.json(), std::move(handler));
+    requestPostWithUrl("/resendactivecode", b.json(), std::move(handler), Delivery::MayRepeat);
 }
 
 void BackendManager::checkAccountWithCompletionHandler(Text accountName, CompletionHandler handler) {
     setJsonContentType();
     Body b;
     b.text("AccountName", accountName).text("TransDate", transDate());
-    requestPostWithUrl("/checkaccount", b.json(), std::move(handler));
+    requestPostWithUrl("/checkaccount", b.json(), std::move(handler), Delivery::MayRepeat);
 }
 
 void BackendManager::changePasswordWithCompletionHandler(Text password, Text newPass, Text otp,
@@ -263,14 +259,14 @@ void BackendManager::getHistoryWithCompletionHandler(Text userName, Text fromDat
     Body b;
     b.text("mscode", mscode).text("SaleAccount", account).text("Username", userName);
     b.text("FromDate", fromDate).text("ToDate", toDate).text("Transid", transid);
-    requestPostWithUrl("/history", b.json(), std::move(handler));
+    requestPostWithUrl("/history", b.json(), std::move(handler), Delivery::MayRepeat);
 }
 
 void BackendManager::getUserNameFromSerialWithCompletionHandler(Text serial, CompletionHandler handler) {
     setJsonContentType();
     Body b;
     b.text("mscode", mscode).text("serial", serial);
-    requestPostCustomerWithUrl("/checkaccountinfo", b.json(), std::move(handler));
+    requestPostCustomerWithUrl("/checkaccountinfo", b.json(), std::move(handler), Delivery::MayRepeat);
 }
 
 void BackendManager::loginCustomerWithCompletionHandler(Text accountName, Text password, Text location,
@@ -279,7 +275,7 @@ void BackendManager::loginCustomerWithCompletionHandler(Text accountName, Text p
     setJsonContentType();
     Body b;
     b.text("mscode", mscode).text("AccountName", accountName).text("Password", hash).text("Location", location);
-    requestPostCustomerWithUrl("/login", b.json(), std::move(handler));
+    requestPostCustomerWithUrl("/login", b.json(), std::move(handler), Delivery::MayRepeat);
 }
 
 void BackendManager::paymentCustomerWithCompletionHandler(Text accountName, Text accessToken, Text amount,

@@ -22,6 +22,12 @@ using Text = std::optional<std::string>;  // an absent value ends a request body
 
 class HttpTransport;  // service/HttpTransport.h
 
+// Whether a request may go out more than once without the user asking: libcurl sends a request
+// again by itself when a kept-alive connection closes before any answer. A request the server
+// acts on (a charge, a registration, an activation, a password reset or change) may already have
+// been acted on by then, and is sent at most once; a read may be repeated.
+enum class Delivery { AtMostOnce, MayRepeat };
+
 class BackendManager : public std::enable_shared_from_this<BackendManager> {
 public:
     // The single instance, created on first call (exactly once, even when first calls race) from
@@ -35,11 +41,15 @@ public:
     BackendManager(const BackendManager&) = delete;
     BackendManager& operator=(const BackendManager&) = delete;
 
-    // Request helpers: base address + path. GET puts parameters into the query string.
-    void requestPostWithUrl(const std::string& path, const JSON& data, CompletionHandler handler);
+    // Request helpers: base address + path. GET puts parameters into the query string and may be
+    // repeated; a POST is sent at most once unless its operation says it is a read.
+    void requestPostWithUrl(const std::string& path, const JSON& data, CompletionHandler handler,
+                            Delivery delivery = Delivery::AtMostOnce);
     void requestGetWithUrl(const std::string& path, const JSON& data, CompletionHandler handler);
-    void requestPostCustomerWithUrl(const std::string& path, const JSON& data, CompletionHandler handler);
-    void requestPostOneTimeWithUrl(const std::string& path, const JSON& data, CompletionHandler handler);
+    void requestPostCustomerWithUrl(const std::string& path, const JSON& data, CompletionHandler handler,
+                                    Delivery delivery = Delivery::AtMostOnce);
+    void requestPostOneTimeWithUrl(const std::string& path, const JSON& data, CompletionHandler handler,
+                                   Delivery delivery = Delivery::AtMostOnce);
     void requestGetVersionWithUrl(const std::string& path, const JSON& data, CompletionHandler handler);
 
     void checkVersionWithCompletionHandler(CompletionHandler handler);
@@ -79,7 +89,8 @@ public:
 
 private:
     enum class Base { General, Driver, Taxi, TaxiTls };
-    void request(Base base, bool post, const std::string& path, const JSON& data, CompletionHandler handler);
+    void request(Base base, bool post, const std::string& path, const JSON& data, CompletionHandler handler,
+                 Delivery delivery);
     // The shared request settings: every later request carries "Content-Type: application/json".
     void setJsonContentType();
     // Delivers an error for a call that is not sent (later, on the main queue, like any answer).

@@ -1,7 +1,8 @@
 // libcurl sends a request again by itself when a kept-alive connection closes before any answer.
 // For a request the server acts on once (a charge, a registration, an activation, a password
-// reset or change) the first may already have gone through, and the repeat would be charged again
-// or refused as already done: those go on a connection of their own, which is never repeated.
+// reset or change, and any operation that does not say it is a read) the first may already have
+// gone through, and the repeat would be charged again or refused as already done: those go on a
+// connection of their own, which is never repeated.
 
 #include <gtest/gtest.h>
 
@@ -58,9 +59,20 @@ TEST_F(TransportResend, RequestsTheServerActsOnAreNeverRepeatedWhenTheAnswerIsLo
          [](BackendManager& b, CompletionHandler h) {
              b.changePasswordWithCompletionHandler("Secret123", "Secret456", "654321", h);
          }},
+        {"/payment", true,
+         [](BackendManager& b, CompletionHandler h) {
+             b.paymentCustomerWithCompletionHandler("0912345678", "token-1", "150000", "Cuốc xe", "SERI-1", h);
+         }},
+        // The same helper with no word from its operation: a new operation is sent at most once.
+        {"/newcharge", true,
+         [](BackendManager& b, CompletionHandler h) { b.requestPostCustomerWithUrl("/newcharge", JSON::object(), h); }},
         // A read may be repeated: it shows the transport's own behaviour, which the others avoid.
         {"/getaccount", false,
          [](BackendManager& b, CompletionHandler h) { b.getAccountWithCompletionHandler("0981234567", h); }},
+        {"/history", false,
+         [](BackendManager& b, CompletionHandler h) {
+             b.getHistoryWithCompletionHandler("", "2024-03-01", "2024-03-05", "-1", h);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

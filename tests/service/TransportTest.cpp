@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ResponseAcceptance, ::testing::ValuesIn(kAccepta
 class Transport : public BackendFixture {
 protected:
     Outcome postOneTime() {
-        return perform([](BackendManager& b, CompletionHandler h) { b.requestPostOneTimeWithUrl("/ping", json::object(), h); });
+        return perform([](BackendManager& b, CompletionHandler h) {
+            b.requestPostOneTimeWithUrl("/ping", json::object(), h, Delivery::MayRepeat);
+        });
     }
 };
 
@@ -175,7 +177,8 @@ TEST_F(Transport, ManyRequestsAtOnceEachCallTheirHandlerOnceOnTheMainThread) {
                                         EXPECT_FALSE(error);
                                         ASSERT_TRUE(response);
                                         EXPECT_EQ((*response)["i"], i);
-                                    });
+                                    },
+                                    Delivery::MayRepeat);
     }
     ASSERT_TRUE(loop->runUntil([&] {
         for (int c : calls)
