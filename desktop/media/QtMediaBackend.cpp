@@ -5,62 +5,18 @@
 #include <QAudioDevice>
 #include <QCamera>
 #include <QCameraDevice>
-#include <QImage>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
-#include <QVideoFrame>
 #include <QVideoSink>
 
-#include <algorithm>
-
 #include "desktop/MediaBackend.h"
+#include "desktop/media/VideoFrameLuma.h"
 
 namespace desktop {
 
 namespace {
-
-// The luminance of planar and packed YUV formats shared as is, other formats converted once.
-GreyFrame toGrey(const QVideoFrame& in) {
-    using platform::capture::PixelFormat;
-    GreyFrame out;
-    out.micros = in.startTime() > 0 ? in.startTime() : 0;
-    switch (in.pixelFormat()) {
-        case QVideoFrameFormat::Format_NV12:
-        case QVideoFrameFormat::Format_NV21:
-        case QVideoFrameFormat::Format_YUV420P:
-        case QVideoFrameFormat::Format_YV12:
-        case QVideoFrameFormat::Format_Y8:
-        case QVideoFrameFormat::Format_YUYV:
-        case QVideoFrameFormat::Format_UYVY: {
-            auto frame = std::make_shared<QVideoFrame>(in);
-            if (frame->map(QVideoFrame::ReadOnly)) {
-                out.format = in.pixelFormat() == QVideoFrameFormat::Format_YUYV   ? PixelFormat::YUYV
-                             : in.pixelFormat() == QVideoFrameFormat::Format_UYVY ? PixelFormat::UYVY
-                                                                                  : PixelFormat::Gray8;
-                out.width = frame->width();
-                out.height = frame->height();
-                out.stride = frame->bytesPerLine(0);
-                out.data = frame->bits(0);
-                // The mapping lives as long as the frame handed on.
-                out.owner = std::shared_ptr<const void>(frame.get(), [frame](const void*) { frame->unmap(); });
-                return out;
-            }
-            break;
-        }
-        default:
-            break;
-    }
-    const QImage img = in.toImage().convertToFormat(QImage::Format_Grayscale8);
-    if (img.isNull()) return out;
-    out.width = out.stride = img.width();
-    out.height = img.height();
-    out.pixels.resize(static_cast<std::size_t>(img.width()) * static_cast<std::size_t>(img.height()));
-    for (int y = 0; y < img.height(); ++y)
-        std::copy_n(img.constScanLine(y), img.width(), out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * img.width());
-    return out;
-}
 
 class QtLiveCamera : public LiveCamera {
 public:
@@ -70,7 +26,7 @@ public:
         session_.setVideoSink(&sink_);
         // Frames arrive on the camera's thread; they go straight on.
         QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &sink_, [frame = std::move(frame)](const QVideoFrame& f) {
-            if (f.isValid()) frame(toGrey(f));
+            if (f.isValid()) frame(lumaOf(f));
         }, Qt::DirectConnection);
         QObject::connect(&camera_, &QCamera::errorOccurred, &camera_,
                          [error = std::move(error)](QCamera::Error, const QString& text) { error(text); });

@@ -52,14 +52,19 @@ void halve(const Frame& frame, std::vector<std::uint8_t>& out, std::vector<std::
     out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     const int bpp = bytesPerPixel(frame.format);
     std::uint8_t* dst = out.data();
-    if (frame.format == PixelFormat::Gray8) {
-        // Two rows added first, then neighbouring pairs: both loops vectorise.
+    if (const int luma = lumaOffset(frame.format); luma >= 0) {
+        // Grey and packed YUV: two rows' luminance bytes added first, then neighbouring pairs;
+        // both loops vectorise (grey) or nearly so (packed, every other byte).
         rows.resize(static_cast<std::size_t>(2 * w));
         std::uint16_t* sum = rows.data();
         for (int y = 0; y < h; ++y, dst += w) {
-            const std::uint8_t* r0 = frame.data + static_cast<std::ptrdiff_t>(2 * y) * frame.rowStride;
+            const std::uint8_t* r0 = frame.data + static_cast<std::ptrdiff_t>(2 * y) * frame.rowStride + luma;
             const std::uint8_t* r1 = r0 + frame.rowStride;
-            for (int x = 0; x < 2 * w; ++x) sum[x] = static_cast<std::uint16_t>(r0[x] + r1[x]);
+            if (bpp == 1) {
+                for (int x = 0; x < 2 * w; ++x) sum[x] = static_cast<std::uint16_t>(r0[x] + r1[x]);
+            } else {
+                for (int x = 0; x < 2 * w; ++x) sum[x] = static_cast<std::uint16_t>(r0[2 * x] + r1[2 * x]);
+            }
             for (int x = 0; x < w; ++x) dst[x] = static_cast<std::uint8_t>((sum[2 * x] + sum[2 * x + 1] + 2u) >> 2);
         }
         return;

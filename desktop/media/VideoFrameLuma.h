@@ -1,0 +1,16 @@
+#pragma once
+// A camera frame's luminance as the recognizer takes it. Planar YUV (its Y plane) and packed
+// YUYV/UYVY (every other byte) are handed on in place, mapped for as long as the frame lives;
+// any other format is converted to grey once.
+
+#include <QVideoFrame>
+
+#include "desktop/MediaBackend.h"
+
+namespace desktop {
+
+GreyFrame lumaOf(const QVideoFrame& frame);
+// The conversion that formats without a luminance plane go through.
+GreyFrame convertedLumaOf(const QVideoFrame& frame);
+
+}  // namespace desktop
