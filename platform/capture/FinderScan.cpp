@@ -165,7 +165,9 @@ std::vector<CodeRegion> codeRegions(std::vector<FinderCandidate> found, int widt
             members.push_back(&c);
             strength += c.hits;
         }
-        if (members.size() < 2) continue;
+        // A lone pattern crossed by many rows stands for a code whose other corners are too
+        // faint or blurred to show (low contrast, uneven light).
+        if (members.size() < 2 && seed.hits < 4) continue;
         used[i] = true;
         double minX = seed.x, maxX = seed.x, minY = seed.y, maxY = seed.y;
         auto cover = [&](double x, double y) {
@@ -182,7 +184,9 @@ std::vector<CodeRegion> codeRegions(std::vector<FinderCandidate> found, int widt
                            *o = members[static_cast<std::size_t>((a + 2) % 3)];
                 cover(p->x + q->x - o->x, p->y + q->y - o->y);
             }
-        const double margin = members.size() >= 3 ? 8 * m : std::max(maxX - minX, maxY - minY) + 8 * m;
+        const double margin = members.size() >= 3   ? 8 * m
+                              : members.size() == 2 ? std::max(maxX - minX, maxY - minY) + 8 * m
+                                                    : 30 * m;
         CodeRegion r{std::max(0, static_cast<int>(minX - margin)), std::max(0, static_cast<int>(minY - margin)),
                      std::min(width, static_cast<int>(maxX + margin) + 1), std::min(height, static_cast<int>(maxY + margin) + 1),
                      m, seed.lightOnDark, static_cast<int>(members.size())};

@@ -130,6 +130,24 @@ bool stretchInto(const std::uint8_t* src, int width, int height, int rowStride, 
     return true;
 }
 
+// Twice the size, bilinear: modules of three or four pixels, a little blurred, are sampled
+// better by zxing at six or eight.
+void enlarge(const std::vector<std::uint8_t>& in, int width, int height, std::vector<std::uint8_t>& out) {
+    out.resize(in.size() * 4);
+    auto at = [&](int x, int y) {
+        return static_cast<unsigned>(in[static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * static_cast<std::size_t>(width) +
+                                        static_cast<std::size_t>(std::clamp(x, 0, width - 1))]);
+    };
+    for (int y = 0; y < 2 * height; ++y) {
+        const int sy = y / 2, ny = sy + (y % 2 ? 1 : -1);
+        std::uint8_t* row = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(2 * width);
+        for (int x = 0; x < 2 * width; ++x) {
+            const int sx = x / 2, nx = sx + (x % 2 ? 1 : -1);
+            row[x] = static_cast<std::uint8_t>((9 * at(sx, sy) + 3 * at(nx, sy) + 3 * at(sx, ny) + at(nx, ny) + 8) / 16);
+        }
+    }
+}
+
 }  // namespace
 
 QrRecognizer::QrRecognizer() : QrRecognizer(Options{}) {}
@@ -187,9 +205,11 @@ std::vector<RecognizedCode> QrRecognizer::readHalfSize(const Frame& frame) {
         auto codes = toCodes(ZXing::ReadBarcodes(ZXing::ImageView(inverted_.data(), w, h, ZXing::ImageFormat::Lum), hints_->zx), halfSize);
         if (!codes.empty()) return codes;
     }
-    const bool small = std::any_of(regions.begin(), regions.end(), [](const auto& r) { return r.moduleSize < 2.5; });
-    if (options_.fullSizeRetry && (every || small))
-        return toCodes(ZXing::ReadBarcodes(viewOf(frame), every ? hints_->zx : hints_->fast), {});
+    // Last, the whole frame at full size, where the look found a whole code (or small modules)
+    // that no cheaper pass could read: what the plain zxing call reads is read here too.
+    const bool promising = std::any_of(regions.begin(), regions.end(), [](const auto& r) { return r.patterns >= 3 || r.moduleSize < 2.5; });
+    if (options_.fullSizeRetry && (every || promising))
+        return toCodes(ZXing::ReadBarcodes(viewOf(frame), hints_->zx), {});
     return {};
 }
 
@@ -226,14 +246,19 @@ std::vector<RecognizedCode> QrRecognizer::readRegion(const ZXing::ImageView& sou
     const auto crop = source.cropped(k * r.left, k * r.top, k * (r.right - r.left), k * (r.bottom - r.top)).subsampled(skip);
     if (!stretchInto(crop.data(0, 0), crop.width(), crop.height(), crop.rowStride(), crop.pixStride(), r.lightOnDark, region_))
         return {};
+    int width = crop.width(), height = crop.height();
+    const std::uint8_t* pixels = region_.data();
+    if (k == 2 && r.moduleSize < 2.5) {
+        enlarge(region_, width, height, enlarged_);
+        pixels = enlarged_.data(), width *= 2, height *= 2, scale /= 2;
+    }
     const Placement at{scale, 2.0 * r.left, 2.0 * r.top};
     Placement mirroredAt = at;
-    mirroredAt.mirroredWidth = crop.width();
-    const ZXing::ImageView stretched(region_.data(), crop.width(), crop.height(), ZXing::ImageFormat::Lum);
+    mirroredAt.mirroredWidth = width;
+    const ZXing::ImageView stretched(pixels, width, height, ZXing::ImageFormat::Lum);
     // A code seen from behind (through a window, in a mirror) is read mirrored, when the region
     // shows the three patterns of a whole code.
-    const ZXing::ImageView mirrored(region_.data() + crop.width() - 1, crop.width(), crop.height(), ZXing::ImageFormat::Lum,
-                                    crop.width(), -1);
+    const ZXing::ImageView mirrored(pixels + width - 1, width, height, ZXing::ImageFormat::Lum, width, -1);
     // The quick search first: in a clean region it is enough, for a fraction of the cost.
     for (const auto* hints : {&hints_->fast, &hints_->zx}) {
         auto codes = toCodes(ZXing::ReadBarcodes(stretched, *hints), at);

@@ -59,8 +59,8 @@ private:
 
     Options options_;
     std::unique_ptr<Hints> hints_;
-    // Reused from frame to frame: the half-size picture, its negative, a region.
-    std::vector<std::uint8_t> half_, inverted_, region_;
+    // Reused from frame to frame: the half-size picture, its negative, a region, and that enlarged.
+    std::vector<std::uint8_t> half_, inverted_, region_, enlarged_;
     std::vector<std::uint16_t> rowSums_;
 };
 
