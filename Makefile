@@ -2,6 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS ?= response_acceptance integer_value history base64_decipher layout vcard server_routes
 JOBS       ?= $(shell nproc)
@@ -9,7 +10,7 @@ CMAKE_ARGS ?=
 # Our own builds treat warnings as errors; a plain CMake configure (a packager's, a user's) does not.
 WERROR     := -DFAREPAY_WERROR=ON
 
-.PHONY: all deps certs configure build test test-asan run bench fuzz screenshots clean
+.PHONY: all deps certs configure build test test-asan run bench fuzz screenshots package test-packages clean
 
 all: build
 
@@ -52,6 +53,21 @@ fuzz: deps certs
 	  grep -E "stat::number_of_executed_units|stat::new_units_added" fuzz/corpus-work/$$t.log; \
 	done
 
+# Debian packages of the application and the sandbox, in $(PACKAGE_BUILD)/. The build settings are
+# chosen here as for any build (CMAKE_ARGS); by default the application is built for the sandbox
+# on this machine and trusts the CA its user unit makes in the user's data folder.
+package: deps
+	@cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DFAREPAY_BENCH=OFF \
+	  -DExtraTrustAnchor=farepay-sandbox/certs/ca.crt $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package_contents
+	@cd $(PACKAGE_BUILD) && cpack
+	@ls -l $(PACKAGE_BUILD)/*.deb
+
+# The packages installed into a fresh Debian 12, started, and removed without a trace.
+test-packages: package
+	@./scripts/test-packages.sh $(PACKAGE_BUILD)
+
 run: build
 	@./scripts/run.sh $(BUILD)
 
@@ -59,4 +75,4 @@ bench: build
 	@./scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD)

@@ -1,6 +1,7 @@
 #include "desktop/DesktopApp.h"
 
 #include "app/AppDelegate.h"
+#include "desktop/InstallPaths.h"
 #include "desktop/PhoneWindow.h"
 #include "desktop/QtCamera.h"
 #include "desktop/QtMainQueue.h"
@@ -16,6 +17,7 @@
 namespace desktop {
 
 DesktopApp::DesktopApp(const DesktopOptions& options) {
+    useInstalledResources();
     env_ = std::make_unique<platform::ScopedEnvironment>(makeDesktopEnvironment(options, devices_));
     window_ = std::make_unique<PhoneWindow>();
     PhoneWindow* w = window_.get();

@@ -4,14 +4,19 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include "desktop/InstallPaths.h"
 #include "platform/Log.h"
 
 namespace desktop {
 
 ModuleEntry moduleEntry(const std::string& fileName, const char* builtPath, const char* symbol) {
     const QString name = QString::fromStdString(fileName);
-    const QStringList candidates = {QCoreApplication::applicationDirPath() + QLatin1Char('/') + name,
-                                    QString::fromUtf8(builtPath)};
+    // An installed program loads its own modules only, never a build tree's.
+    const QString installed = installedModuleDirectory();
+    const QStringList candidates =
+        installed.isEmpty() ? QStringList{QCoreApplication::applicationDirPath() + QLatin1Char('/') + name,
+                                          QString::fromUtf8(builtPath)}
+                            : QStringList{installed + QLatin1Char('/') + name};
     QString errors;
     for (const QString& path : candidates) {
         if (!QFileInfo::exists(path)) continue;

@@ -7,9 +7,10 @@
 
 namespace desktop {
 
-// The entry point `symbol` of the module file `fileName`, looked for beside the program and then
-// where the build put it; null (logged once per module) when it cannot be loaded. The module
-// stays loaded for the life of the process.
+// The entry point `symbol` of the module file `fileName`: in an installed program, from its
+// module folder (desktop/InstallPaths.h); otherwise beside the program and then where the build
+// put it. Null (logged once per module) when it cannot be loaded. The module stays loaded for
+// the life of the process.
 using ModuleEntry = void (*)();
 ModuleEntry moduleEntry(const std::string& fileName, const char* builtPath, const char* symbol);
 

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("farepay"));
-    QApplication::setDesktopFileName(QStringLiteral("farepay"));
+    QApplication::setDesktopFileName(QStringLiteral("vn.farepay.farepay"));  // its desktop entry
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.svg")));
 

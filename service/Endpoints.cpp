@@ -1,5 +1,8 @@
 #include "service/Endpoints.h"
 
+#include <filesystem>
+
+#include "platform/DataHome.h"
 #include "service/BuildSettings.h"
 
 namespace {
@@ -26,8 +29,15 @@ Endpoints Endpoints::forHost(const std::string& host, int httpPort, int tlsPort)
     return e;
 }
 
+std::string Endpoints::trustAnchorFile(const std::string& setting) {
+    const std::filesystem::path path(setting);
+    if (setting.empty() || path.is_absolute()) return setting;
+    const std::filesystem::path home = platform::userDataHome();
+    return home.empty() ? setting : (home / path).string();
+}
+
 Endpoints Endpoints::fromBuildSettings() {
     Endpoints e = forHost(buildsettings::ServerHost);
-    e.extraCaFile = buildsettings::ExtraTrustAnchor;
+    e.extraCaFile = trustAnchorFile(buildsettings::ExtraTrustAnchor);
     return e;
 }

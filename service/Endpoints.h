@@ -22,4 +22,7 @@ struct Endpoints {
     static Endpoints forHost(const std::string& host, int httpPort = 42358, int tlsPort = 11444);
     // ServerHost with the protocol's fixed ports and ExtraTrustAnchor.
     static Endpoints fromBuildSettings();
+    // The file an ExtraTrustAnchor setting names: an absolute path as it stands, a relative one
+    // under the user's data folder (where a per-user local server keeps its CA); empty: none.
+    static std::string trustAnchorFile(const std::string& setting);
 };

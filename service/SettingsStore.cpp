@@ -12,6 +12,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include "platform/DataHome.h"
 #include "platform/Environment.h"
 #include "platform/Log.h"
 
@@ -21,13 +22,8 @@ namespace {
 enum class Kind : int { Bool = 0, Integer = 1, Real = 2, Text = 3 };
 
 std::filesystem::path defaultDataDirectory() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-        return std::filesystem::path(xdg) / "farepay";
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::filesystem::path(home) / ".local" / "share" / "farepay";
-    }
-    return std::filesystem::current_path() / "farepay-data";
+    const std::filesystem::path home = platform::userDataHome();
+    return home.empty() ? std::filesystem::current_path() / "farepay-data" : home / "farepay";
 }
 
 // Creates each missing folder of the path readable by its owner only.

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# `scripts/test-packages.sh [PACKAGE_BUILD]` (`make test-packages`): installs the two packages that
+# `make package` built into a fresh minimal Debian 12 (../shared/tools/fresh-machine.sh, which
+# clones the committed HEAD), starts the sandbox as its user unit does, starts the installed
+# application against it without a display and compares its first painted frames with the
+# sign-in screenshot, then removes both packages and looks for anything of theirs left outside
+# the user's data. The packages travel into the fresh machine on standard input.
+#
+# Inside the fresh machine the same script runs as `scripts/test-packages.sh --inside`.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" != --inside ]; then
+  build=${1:-build-package}
+  case "$build" in /*) ;; *) build="$root/$build" ;; esac
+  # The shared folder sits beside the checkout (a worktree: beside the worktrees' folder).
+  fresh=${FRESH_MACHINE:-}
+  for candidate in "$root/../shared" "$root/../../shared"; do
+    [ -n "$fresh" ] || [ ! -x "$candidate/tools/fresh-machine.sh" ] || fresh=$candidate/tools/fresh-machine.sh
+  done
+  [ -n "$fresh" ] || { echo "test-packages: no ../shared/tools/fresh-machine.sh (or set FRESH_MACHINE)" >&2; exit 2; }
+  shopt -s nullglob
+  debs=("$build"/farepay_*.deb "$build"/farepay-sandbox_*.deb)
+  [ ${#debs[@]} -eq 2 ] || { echo "test-packages: no packages in $build (make package)" >&2; exit 2; }
+  cd "$root"
+  tar -C "$build" -c "${debs[@]##*/}" | "$fresh" "scripts/test-packages.sh --inside"
+  exit
+fi
+
+# ---- inside the fresh machine, as root ----
+export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+user=rider
+home=/home/$user
+work=$(mktemp -d)
+step() { echo "== $*"; }
+fail() { echo "test-packages: FAILED: $*" >&2; exit 1; }
+
+mkdir "$work/debs"
+tar -x -C "$work/debs"
+app_deb=$(ls "$work"/debs/farepay_*.deb)
+sandbox_deb=$(ls "$work"/debs/farepay-sandbox_*.deb)
+for deb in "$app_deb" "$sandbox_deb"; do
+  printf '%s: %s bytes, installed %s KiB\n' "${deb##*/}" "$(stat -c %s "$deb")" "$(dpkg-deb -f "$deb" Installed-Size)"
+  printf '  Depends: %s\n' "$(dpkg-deb -f "$deb" Depends)"
+done
+
+step "dependencies from the packages' Depends"
+apt-get update -qq
+apt-get satisfy -y -qq --no-install-recommends \
+  "$(dpkg-deb -f "$app_deb" Depends), $(dpkg-deb -f "$sandbox_deb" Depends)" >"$work/satisfy.log" 2>&1 \
+  || { tail -n 30 "$work/satisfy.log"; fail "the dependencies do not install"; }
+useradd --create-home --shell /bin/bash "$user"
+
+# Everything on the machine but the kernel's, the scratch folders and the user's home, with a
+# digest of each configuration file: what the packages leave behind shows as a difference.
+snapshot() {
+  find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp -o -path "$home" \
+    -o -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/cache/apt -o -path /var/cache/debconf \
+    -o -path /var/log -o -path /src \) -prune -o -print | sort
+  find /etc -xdev -type f -exec md5sum {} + | sort -k2
+}
+snapshot >"$work/before"
+
+step "install"
+apt-get install -y -qq --no-install-recommends "$app_deb" "$sandbox_deb" >"$work/install.log" 2>&1 \
+  || { tail -n 30 "$work/install.log"; fail "the packages do not install"; }
+grep -E '^(Setting up|Unpacking)' "$work/install.log" | sed 's/^/  /'
+dpkg -L farepay farepay-sandbox | sort -u >"$work/owned"
+desktop=$(grep -x '.*/applications/.*\.desktop' "$work/owned")
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+command -v "$exec_line" >/dev/null || fail "the desktop entry runs '$exec_line', which is not on PATH"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+for size in 16x16 24x24 32x32 48x48 64x64 128x128 256x256 512x512 scalable; do
+  ls /usr/share/icons/hicolor/$size/apps/"$icon".* >/dev/null 2>&1 || fail "no $size icon named $icon"
+done
+
+# The user's side, with a login's environment only; setpriv execs, so $! is the program itself.
+as_user=(setpriv --reuid="$user" --regid="$user" --init-groups
+  env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin LANG=C.UTF-8)
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+# Waits up to $2 seconds for the shell condition $1.
+wait_for() {
+  local deadline=$((SECONDS + $2))
+  until eval "$1"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+}
+
+step "the sandbox, as its user unit starts it"
+unit=$(grep -x '.*/systemd/user/farepay-sandbox.service' "$work/owned") || fail "no user unit"
+start=$(sed -n 's/^ExecStart=//p' "$unit")
+[ -n "$start" ] || fail "the unit has no ExecStart"
+"${as_user[@]}" sh -c "cd && exec $start" >"$work/sandbox.log" 2>&1 &
+pids+=($!)
+wait_for "grep -q '^listening http=' '$work/sandbox.log' || ! kill -0 ${pids[0]} 2>/dev/null" 30 || true
+grep -q '^listening http=42358 tls=11444' "$work/sandbox.log" \
+  || { cat "$work/sandbox.log"; fail "the sandbox is not listening on its fixed ports (another sandbox running?)"; }
+sed -n 's/^/  /;1,3p' "$work/sandbox.log"
+data=$home/.local/share/farepay-sandbox
+[ -s "$data/certs/ca.crt" ] || fail "the sandbox made no CA in $data/certs"
+# The application trusts that CA (its build setting); the TLS base must present a chain to it.
+echo | openssl s_client -connect 127.0.0.1:11444 -CAfile "$data/certs/ca.crt" -verify_return_error \
+  -verify_ip 127.0.0.1 >"$work/tls.log" 2>&1 || { tail "$work/tls.log"; fail "the TLS base does not verify against the CA"; }
+echo "  TLS base verifies against $data/certs/ca.crt"
+
+step "the installed application, without a display"
+# Qt's minimal platform writes every frame it would show to outputNNNN.png in the working folder.
+frames=$work/frames
+mkdir "$frames" && chown "$user" "$frames"
+(cd "$frames" && exec "${as_user[@]}" QT_QPA_PLATFORM=minimal:enable_fonts QT_DEBUG_BACKINGSTORE=1 "$exec_line") \
+  >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+# Painted, and the launch's version check answered by the sandbox.
+wait_for "[ -s '$frames/output0000.png' ]" 30 || { cat "$work/app.log"; fail "the application painted nothing"; }
+wait_for "grep -q 'GET /Mavrin/api/general/version 200' '$work/sandbox.log'" 30 \
+  || { cat "$work/app.log"; fail "the application's version check never reached the sandbox"; }
+kill -0 $app 2>/dev/null || { cat "$work/app.log"; fail "the application exited"; }
+kill $app; wait $app 2>/dev/null || true
+kill "${pids[0]}"; wait "${pids[0]}" 2>/dev/null || true
+pids=()
+grep -q 'GET /Mavrin/api/general/version 200' "$work/sandbox.log"
+echo "  $(ls "$frames" | wc -l) frames painted; the sandbox answered: $(grep -c '^GET\|^POST' "$work/sandbox.log") requests"
+
+step "remove"
+apt-get purge -y -qq farepay farepay-sandbox >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "removal failed"; }
+left=()
+while read -r path; do
+  [ -e "$path" ] || continue
+  # Folders the packages share with others (/usr, /usr/share/icons/hicolor/...) stay.
+  if [ -d "$path" ] && dpkg -S "$path" >/dev/null 2>&1; then continue; fi
+  left+=("$path")
+done <"$work/owned"
+[ ${#left[@]} -eq 0 ] || { printf '  %s\n' "${left[@]}"; fail "files of the packages are left"; }
+snapshot >"$work/after"
+if ! diff "$work/before" "$work/after" >"$work/diff"; then
+  cat "$work/diff"
+  fail "the machine differs from before the install (outside $home)"
+fi
+echo "  nothing left outside $home; the user's data:"
+(cd "$home" && find .local -maxdepth 3 | sed 's/^/    /')
+
+step "the painted frames against the sign-in screenshot"
+apt-get install -y -qq --no-install-recommends imagemagick >"$work/im.log" 2>&1 \
+  || { tail "$work/im.log"; fail "imagemagick does not install"; }
+reference=$root/docs/screenshots/login.png
+total=$(identify -format '%[fx:w*h]' "$reference")
+size=$(identify -format '%wx%h' "$reference")
+compared=0
+for frame in "$frames"/output*.png; do
+  # The frame being saved when the application was stopped may be cut short.
+  identify "$frame" >/dev/null 2>&1 || { echo "  ${frame##*/}: incomplete, left out"; continue; }
+  [ "$(identify -format '%wx%h' "$frame")" = "$size" ] || fail "${frame##*/} is not $size"
+  # Pixels that differ by more than a tenth of the range: at most 1 % (a blank frame: 35 %).
+  differ=$(compare -metric AE -fuzz 10% "$frame" "$reference" null: 2>&1 || true)
+  echo "  ${frame##*/}: $differ of $total pixels differ"
+  [ "$differ" -le $((total / 100)) ] || fail "${frame##*/} is not the sign-in screen"
+  compared=$((compared + 1))
+done
+[ $compared -gt 0 ] || fail "no complete frame"
+echo "test-packages: passed"
