@@ -58,7 +58,7 @@ fuzz: deps certs
 # on this machine and trusts the CA its user unit makes in the user's data folder.
 package: deps
 	@cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DFAREPAY_BENCH=OFF \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DFAREPAY_BENCH=OFF $(WERROR) \
 	  -DExtraTrustAnchor=farepay-sandbox/certs/ca.crt $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package_contents
 	@cd $(PACKAGE_BUILD) && cpack
