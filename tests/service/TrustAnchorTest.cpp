@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/DataHome.h"
@@ -43,6 +44,9 @@ struct AnchorCase {
     std::string setting;
     std::string expected;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const AnchorCase& c, std::ostream* os) { *os << c.name; }
 
 class TrustAnchor : public testing::TestWithParam<AnchorCase> {};
 
