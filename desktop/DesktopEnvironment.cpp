@@ -4,6 +4,7 @@
 
 #include "desktop/DeviceServices.h"
 #include "desktop/Fonts.h"
+#include "desktop/PhoneFit.h"
 #include "desktop/QtCamera.h"
 #include "desktop/QtDocumentSaver.h"
 #include "desktop/QtMainQueue.h"
@@ -21,7 +22,8 @@ platform::Environment makeDesktopEnvironment(const DesktopOptions& options, Desk
     devices.mainQueue = std::make_shared<QtMainQueue>();
     env.mainQueue = devices.mainQueue;
     env.log = std::make_shared<platform::StderrLogSink>();
-    env.screenSize = {390, 780};
+    const QSize screen = screenSizeForPrimaryDisplay();
+    env.screenSize = {static_cast<double>(screen.width()), static_cast<double>(screen.height())};
     env.dataDirectory = options.dataDirectory;
     if (env.dataDirectory.empty())
         env.dataDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();

@@ -10,6 +10,7 @@
 #include "app/ContactPicker.h"
 #include "desktop/Accessibility.h"
 #include "desktop/ContactPickerPanel.h"
+#include "desktop/PhoneFit.h"
 #include "desktop/Renderer.h"
 #include "toolkit/AlertView.h"
 #include "toolkit/NavigationController.h"
@@ -57,6 +58,8 @@ void PhoneWindow::setModelWindow(std::shared_ptr<ui::Window> window) {
     const auto size = window_->frame().size;
     const QSize s(static_cast<int>(size.width), static_cast<int>(size.height));
     setFixedSize(s);
+    // On a phone the window is the display.
+    if (const QRect area = primaryDisplayArea(); fillsDisplay(area.size()) && area.size() == s) move(area.topLeft());
     screen_->setGeometry(QRect(QPoint(0, 0), s));
     renderer_->setRoot(window_);
     observer_ = window_->addObserver([this](ui::Property p) {

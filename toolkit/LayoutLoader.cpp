@@ -192,11 +192,27 @@ public:
 private:
     void warn(std::string w) { layout_.warnings.push_back(layout_.name + ": " + std::move(w)); }
 
+    // How a view follows its superview when the screen is not the one the file was drawn for:
+    // across, everything scales with the width (icons and other small views keep their size and
+    // only move); tall views take a change of height, the rest keep their place from the top.
+    // Inside a scroll view heights stay (the content scrolls).
+    static unsigned autoresizingFor(const View& view, const View& parent) {
+        constexpr double kSmall = 60;
+        const Rect f = view.frame(), p = parent.bounds();
+        unsigned mask = View::FlexibleLeftMargin | View::FlexibleRightMargin;
+        if (f.width() >= kSmall) mask |= View::FlexibleWidth;
+        if (p.height() > 0 && parent.kind() != ViewKind::ScrollView && f.height() >= p.height() / 2)
+            mask |= View::FlexibleHeight;
+        return mask;
+    }
+
     void children(pugi::xml_node node, View& parent) {
         for (auto child : node.children()) {
             const std::string tag = child.name();
             if (tag == "widget") {
-                parent.addSubview(widget(child, false));
+                auto view = widget(child, false);
+                view->setAutoresizingMask(autoresizingFor(*view, parent));
+                parent.addSubview(std::move(view));
             } else if (tag == "layout") {
                 for (auto item : child.children("item")) children(item, parent);
             } else if (tag == "item") {

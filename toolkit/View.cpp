@@ -35,7 +35,39 @@ View::~View() {
 }
 
 void View::setFrame(const Rect& frame) {
-    if (assign(frame_, frame, Property::Frame)) frameDidChange();
+    const Size before = frame_.size;
+    if (!assign(frame_, frame, Property::Frame)) return;
+    if (before.width != frame_.size.width || before.height != frame_.size.height) {
+        for (auto& s : std::vector<std::shared_ptr<View>>(subviews_)) s->resizeWithSuperview(before, frame_.size);
+    }
+    frameDidChange();
+}
+
+namespace {
+
+// One axis: the change goes to the flexible parts in proportion to their lengths (evenly when
+// they have none).
+void spread(double before, double after, bool lead, bool size, bool trail, double& origin, double& length) {
+    const double change = after - before;
+    const int parts = int{lead} + int{size} + int{trail};
+    if (parts == 0 || change == 0) return;
+    const double leadLength = std::max(0.0, origin), trailLength = std::max(0.0, before - origin - length);
+    const double total = (lead ? leadLength : 0) + (size ? length : 0) + (trail ? trailLength : 0);
+    const auto share = [&](double part) { return total > 0 ? change * part / total : change / parts; };
+    if (lead) origin += share(leadLength);
+    if (size) length = std::max(0.0, length + share(length));
+}
+
+}  // namespace
+
+void View::resizeWithSuperview(Size before, Size after) {
+    if (autoresizing_ == 0) return;
+    Rect f = frame_;
+    spread(before.width, after.width, autoresizing_ & FlexibleLeftMargin, autoresizing_ & FlexibleWidth,
+           autoresizing_ & FlexibleRightMargin, f.origin.x, f.size.width);
+    spread(before.height, after.height, autoresizing_ & FlexibleTopMargin, autoresizing_ & FlexibleHeight,
+           autoresizing_ & FlexibleBottomMargin, f.origin.y, f.size.height);
+    setFrame(f);
 }
 
 void View::addSubview(std::shared_ptr<View> view) {

@@ -44,6 +44,15 @@ public:
     const Rect& frame() const { return frame_; }
     void setFrame(const Rect& frame);
     Rect bounds() const { return Rect{{0, 0}, frame_.size}; }
+    // How the view follows a change of its superview's size, as on the phone: the flexible
+    // margins and sizes take the change in proportion to their lengths; 0 keeps the frame.
+    // Layout files give their views one from where they sit (LayoutLoader).
+    enum Autoresizing : unsigned {
+        FlexibleLeftMargin = 1, FlexibleWidth = 2, FlexibleRightMargin = 4,
+        FlexibleTopMargin = 8, FlexibleHeight = 16, FlexibleBottomMargin = 32,
+    };
+    unsigned autoresizingMask() const { return autoresizing_; }
+    void setAutoresizingMask(unsigned mask) { autoresizing_ = mask; }
 
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden) { assign(hidden_, hidden, Property::Hidden); }
@@ -141,6 +150,7 @@ protected:
 
 private:
     friend class LayoutConstraint;
+    void resizeWithSuperview(Size before, Size after);
     void attach(std::shared_ptr<View> view, std::size_t index);
 
     Rect frame_{};
@@ -157,6 +167,7 @@ private:
     int tag_ = 0;
     std::string objectName_, layoutName_;
     bool blocksTouches_ = false;
+    unsigned autoresizing_ = 0;
     std::function<void(View&)> tapHandler_;
     std::vector<std::shared_ptr<View>> subviews_;
     std::weak_ptr<View> superview_;

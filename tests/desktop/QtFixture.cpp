@@ -1,6 +1,7 @@
 #include "tests/desktop/QtFixture.h"
 
 #include <QKeyEvent>
+#include <QTemporaryFile>
 
 #include "desktop/Fonts.h"
 #include "toolkit/NavigationBar.h"
@@ -14,6 +15,16 @@ class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The offscreen display is a desktop's unless a test run asks for another: the window
+        // is then the 390 × 780 phone (its default, 800 × 600, is shorter than that).
+        if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+            static QTemporaryFile config;
+            if (config.open()) {
+                config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1024}]})");
+                config.flush();
+                qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+            }
+        }
         static int argc = 1;
         static char name[] = "tests_desktop";
         static char* argv[] = {name, nullptr};
