@@ -5,6 +5,7 @@
 #include "platform/Environment.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "service/HttpTransport.h"
 #include "toolkit/AlertView.h"
 #include "toolkit/BarButtonItem.h"
 #include "toolkit/Button.h"
@@ -106,28 +107,53 @@ void BaseViewController::showWarning(const std::string& message) {
     else alert->show();
 }
 
-bool BaseViewController::callServer(const Call& call, ResponseHandler onResponse) {
+bool BaseViewController::callServer(const Call& call, ResponseHandler onResponse, FailureHandler onFailure) {
     if (callInFlight_) {
         platform::log("A server call is still in flight; %@ ignored the new one", {layoutName()});
         return false;
     }
+    startCall(call, std::move(onResponse), std::move(onFailure));
+    return true;
+}
+
+void BaseViewController::replaceServerCall(const Call& call, ResponseHandler onResponse, FailureHandler onFailure) {
+    if (callInFlight_) platform::log("%@ replaces its call in flight; the earlier answer will be dropped", {layoutName()});
+    startCall(call, std::move(onResponse), std::move(onFailure));
+}
+
+void BaseViewController::startCall(const Call& call, ResponseHandler onResponse, FailureHandler onFailure) {
+    const auto generation = ++callGeneration_;
+    if (!callInFlight_) showLoadingInView(view());  // a replaced call's overlay stays up for this one
     callInFlight_ = true;
     ++inFlight;
-    showLoadingInView(view());
     auto self = sharedBase();  // the screen lives until its answer has been handled
     call(*BackendManager::ShareInstance(),
-         [self, onResponse = std::move(onResponse)](const std::optional<Error>& error,
-                                                    const std::optional<JSON>& response) {
-             self->callInFlight_ = false;
+         [self, generation, onResponse = std::move(onResponse), onFailure = std::move(onFailure)](
+             const std::optional<Error>& error, const std::optional<JSON>& response) {
              --inFlight;
+             if (!response && error) platform::log("%@", {error->localizedDescription});
+             if (generation != self->callGeneration_) return;  // a newer call of the screen decides
+             self->callInFlight_ = false;
              self->hideLoadingView();
              if (response) {
                  if (onResponse) onResponse(*response);
              } else if (error) {
-                 platform::log("%@", {error->localizedDescription});
+                 if (onFailure) onFailure(*error);
+                 else self->showCallFailure(*error);
              }
          });
-    return true;
+}
+
+void BaseViewController::showCallFailure(const Error& error) {
+    showToastOverVisibleScreen(error.domain == kRequestErrorDomain ? error.localizedDescription
+                                                                   : std::string(kConnectionFailedMessage));
+}
+
+void BaseViewController::showToastOverVisibleScreen(const std::string& message) {
+    auto* window = appWindow(*this);
+    if (!window) return;
+    auto seen = window->visibleViewController();
+    window->toasts().show(message, seen && seen->isViewLoaded() ? seen->view() : view());
 }
 
 void BaseViewController::askContactAccessPermission(const std::shared_ptr<ui::TextField>& textField) {

@@ -42,7 +42,8 @@ void AccountViewController::getInfoAccount() {
     auto prefs = SettingsStore::standardUserDefaults();
     const auto account = prefs->stringForKey(session::key::AccountName);
     const auto avatar = prefs->stringForKey(session::key::AvatarAccount).value_or("");
-    callServer(
+    // Selecting the tab while the tab set's first request is out asks again: the newer answers.
+    replaceServerCall(
         [account](BackendManager& backend, CompletionHandler handler) {
             backend.getAccountWithCompletionHandler(account, std::move(handler));
         },

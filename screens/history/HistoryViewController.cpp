@@ -89,7 +89,9 @@ void HistoryViewController::getHistoryTop5() {
 
 void HistoryViewController::getHistory() {
     auto self = std::static_pointer_cast<HistoryViewController>(shared_from_this());
-    callServer(
+    // Leaving the tab and coming back asks again while a search may still be out: the newer
+    // request wins, so the rows always answer the dates shown.
+    replaceServerCall(
         [this](BackendManager& backend, CompletionHandler handler) {
             backend.getHistoryWithCompletionHandler("", fromDate, toDate, "-1", std::move(handler));
         },

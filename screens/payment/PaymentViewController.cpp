@@ -136,5 +136,7 @@ void PaymentViewController::paymentCustomer() {
                 return;
             }
             self->showAlertView(textValue(response, "Description"));
-        });
+        },
+        // The payment may have reached the server: no connection toast (its outcome is unknown).
+        [](const Error&) {});
 }

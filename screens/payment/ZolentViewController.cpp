@@ -155,5 +155,7 @@ void ZolentViewController::paymentOneTime() {
             }
             self->showToastWithMessage(textValue(response, "Description"));
             self->startReading();
-        });
+        },
+        // The payment may have reached the server: no connection toast (its outcome is unknown).
+        [](const Error&) {});
 }

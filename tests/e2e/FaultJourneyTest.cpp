@@ -2,8 +2,8 @@
 // stands a MisbehavingServer that forwards, or refuses, closes mid-response, stalls, answers a
 // TLS client with plain text, sends megabytes of junk, answers 500 with JSON or drops a reply the
 // sandbox has already acted on. On the payment screens and the history list: the overlay comes
-// down, the transport error is logged, nothing is sent twice, and once the server behaves again
-// the same screen goes on.
+// down, the transport error is logged, the connection toast shows (not for a payment the server
+// may have taken), nothing is sent twice, and once the server behaves again the same screen goes on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,11 +132,13 @@ protected:
     static std::size_t sentOnce() { return GetParam().fault == Fault::Refuse ? 0u : 1u; }
     static std::string today() { return InputRules::dateString(platform::wallNow(), "yyyy-MM-dd"); }
 
-    // The call ended without a response: no overlay, the error in the log, nothing shown.
-    void expectQuietFailure(const char* logged) {
+    // The call ended without a response: no overlay, the error in the log, no alert, and the
+    // connection toast unless the call was a payment whose outcome the failure leaves open.
+    void expectFailure(const char* logged, bool toast) {
         EXPECT_FALSE(app.overlayUp());
         EXPECT_EQ(app.alert(), nullptr) << app.alert()->message();
-        EXPECT_EQ(app.window()->toasts().current(), nullptr);
+        auto shown = app.window()->toasts().current();
+        EXPECT_EQ(shown ? shown->text() : "", toast ? BaseViewController::kConnectionFailedMessage : "");
         const auto lines = app.log->lines();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.find(logged) != std::string::npos; }))
@@ -184,7 +186,7 @@ TEST_P(FaultJourney, OneTimePaymentFailsQuietlyAndTheSameCodeIsPaidOnceLater) {
     ASSERT_NE(scanner, nullptr);
     show(scanner, code->qrText());
 
-    expectQuietFailure(GetParam().logged);
+    expectFailure(GetParam().logged, false);
     EXPECT_EQ(app.topScreen(), scanner);  // the camera stays stopped; the user goes back
     EXPECT_EQ(oneTime->count("/paymentqrontime"), sentOnce());
     EXPECT_EQ(todaysHistory().size(), before);
@@ -212,7 +214,8 @@ TEST_P(FaultJourney, CardPaymentFailsQuietlyAndOneRetryPaysOnce) {
     app.tap(*card, "btnNextViewPassClicked:");
     ASSERT_TRUE(app.waitForCalls(15s));
 
-    expectQuietFailure(GetParam().logged);
+    // A refused connection already refuses the holder's login, before any payment goes out.
+    expectFailure(GetParam().logged, GetParam().fault == Fault::Refuse);
     EXPECT_EQ(app.topScreen(), card);
     EXPECT_EQ(plain->count("/payment"), sentOnce());
     EXPECT_EQ(todaysHistory().size(), before);
@@ -224,7 +227,7 @@ TEST_P(FaultJourney, CardPaymentFailsQuietlyAndOneRetryPaysOnce) {
     EXPECT_EQ(todaysHistory().size(), before + 1);
 }
 
-TEST_P(FaultJourney, HistoryFailsQuietlyKeepsItsRowsAndSearchesAgain) {
+TEST_P(FaultJourney, HistoryFailureShowsTheToastKeepsItsRowsAndSearchesAgain) {
     auto history = openHistoryTab();
     ASSERT_NE(history, nullptr);
     const auto rows = history->tbHistory->numberOfRowsInSection(0);
@@ -240,7 +243,7 @@ TEST_P(FaultJourney, HistoryFailsQuietlyKeepsItsRowsAndSearchesAgain) {
     const auto sent = plain->count("/history");
     app.tap(*history, "btnSearchClicked:");
     ASSERT_TRUE(app.waitForCalls(15s));
-    expectQuietFailure(GetParam().logged);
+    expectFailure(GetParam().logged, true);
     EXPECT_EQ(history->tbHistory->numberOfRowsInSection(0), rows);  // the list is not changed
     EXPECT_EQ(plain->count("/history"), sent + sentOnce());
 
@@ -284,7 +287,7 @@ TEST_F(TlsFaultJourney, AFailedHandshakeSendsNothingAndTheRealBasePaysTheCodeOnc
         auto scanner = openScanner();
         ASSERT_NE(scanner, nullptr);
         show(scanner, code->qrText());
-        expectQuietFailure(c.logged);
+        expectFailure(c.logged, false);
         EXPECT_EQ(app.topScreen(), scanner);
         scanner->backButtonClicked();
         app.settle();
@@ -343,7 +346,7 @@ TEST_F(LostAnswerJourney, OneTimePaymentIsSentOnceAndShowsInHistoryOnce) {
     scanner = openScanner();
     ASSERT_NE(scanner, nullptr);
     show(scanner, code->qrText());
-    expectQuietFailure("The network connection was lost.");
+    expectFailure("The network connection was lost.", false);
     EXPECT_EQ(oneTime->count("/paymentqrontime"), sent + 1);
     oneTime->setFault(Fault::None);
     scanner->backButtonClicked();
@@ -359,7 +362,7 @@ TEST_F(LostAnswerJourney, CardPaymentIsSentOnceAndShowsInHistoryOnce) {
     plain->setFault(Fault::DropReply, "/payment");
     app.tap(*card, "btnNextViewPassClicked:");
     ASSERT_TRUE(app.waitForCalls(15s));
-    expectQuietFailure("The network connection was lost.");
+    expectFailure("The network connection was lost.", false);
     EXPECT_EQ(plain->count("/payment"), 1u);
     plain->setFault(Fault::None);
     expectListedOnceInHistory(before);

@@ -81,6 +81,41 @@ TEST_F(HistoryScreen, TodayShowsFiveAndTheSearchedRangeShowsAll) {
     EXPECT_EQ(screen->tbHistory->rectForRow({0, 1}).height(), 70);
 }
 
+TEST_F(HistoryScreen, ComingBackWhileASearchIsOutShowsTodayAndDropsTheSearchsAnswer) {
+    auto screen = openHistory(listOf(records(2)));
+    ASSERT_NE(screen, nullptr);
+    pick(*screen, "from", -1, -1, -1);  // 5-3-2016
+    pick(*screen, "to", 14, 10, 15);    // 15-11-2016
+    http.hold(kHistoryPath, "2016-11-15");  // the search's answer waits; today's does not
+    http.clearRequests();
+    app.tap(*screen, "btnSearchClicked:");
+    ASSERT_TRUE(http.waitForRequests(1));
+
+    // The overlay covers the screen, not the tab bar: away and back while the search is out.
+    main->setTabbarIndex(MainViewController::kPaymentTab);
+    app.settle();
+    main->setTabbarIndex(MainViewController::kHistoryTab);
+    app.settle();
+    ASSERT_TRUE(http.waitForRequests(2));
+    EXPECT_EQ(requestsTo(kHistoryPath)[1].json()["ToDate"], "2016-03-05");
+    ASSERT_TRUE(app.waitUntil([&] { return !screen->isCallInFlight(); }));
+    app.settle();
+    EXPECT_FALSE(app.overlayUp());
+    ASSERT_EQ(screen->tbHistory->numberOfRowsInSection(0), 2);
+
+    // The search's answer, eight other rows, comes last and is dropped.
+    auto range = nlohmann::json::array();
+    for (int n = 11; n <= 18; ++n) range.push_back(record(n));
+    http.reply(kHistoryPath, listOf(range));
+    http.release();
+    ASSERT_TRUE(app.waitForCalls());
+    EXPECT_EQ(screen->listHistory.size(), 2u);
+    EXPECT_EQ(cell(*screen, 0)->lbTitle->text(), "Cuốc xe 1");
+    EXPECT_EQ(screen->btnToDate->title(ui::ControlState::Normal), "Đến ngày");
+    EXPECT_FALSE(app.overlayUp());
+    EXPECT_EQ(app.window()->toasts().current(), nullptr);
+}
+
 TEST_F(HistoryScreen, ChosenDatesShowPlainAndAreSentPadded) {
     auto screen = openHistory(listOf(records(1)));
     ASSERT_NE(screen, nullptr);

@@ -64,7 +64,10 @@ void TestHttpServer::start() {
             std::unique_lock lock(mutex_);
             requests_.push_back(std::move(r));
             arrived_.notify_all();
-            released_.wait(lock, [&] { return stopping_ || !held_.count(req.path); });
+            released_.wait(lock, [&] {
+                auto held = held_.find(req.path);
+                return stopping_ || held == held_.end() || req.body.find(held->second) == std::string::npos;
+            });
             auto it = replies_.find(req.path);
             reply = it == replies_.end() ? defaultReply_ : it->second;
         }
@@ -109,9 +112,9 @@ void TestHttpServer::setDefaultReply(Reply r) {
     defaultReply_ = std::move(r);
 }
 
-void TestHttpServer::hold(const std::string& path) {
+void TestHttpServer::hold(const std::string& path, const std::string& bodyContains) {
     std::lock_guard lock(mutex_);
-    held_.insert(path);
+    held_[path] = bodyContains;
 }
 
 void TestHttpServer::release() {

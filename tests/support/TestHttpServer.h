@@ -60,8 +60,9 @@ public:
     void reply(const std::string& path, Reply r);
     void setDefaultReply(Reply r);
 
-    // Answers to `path` wait until release() (or the server stops).
-    void hold(const std::string& path);
+    // Answers to `path` wait until release() (or the server stops); with `bodyContains`, only
+    // those to requests whose body holds that text (the others are answered at once).
+    void hold(const std::string& path, const std::string& bodyContains = {});
     void release();
 
     std::vector<RecordedRequest> requests() const;
@@ -85,7 +86,7 @@ private:
     mutable std::condition_variable arrived_;
     std::map<std::string, Reply> replies_;
     Reply defaultReply_;
-    std::set<std::string> held_;
+    std::map<std::string, std::string> held_;  // path → text a held body contains
     bool stopping_ = false;
     bool loopEnded_ = false;
     std::condition_variable loopState_;
