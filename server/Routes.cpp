@@ -147,6 +147,10 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
     post(http, kDriver + "/checkaccount", d, [&](Body& b) {
         auto r = accounts.checkAccount(b);
         if (!r.contains("AccountID")) r["AccountID"] = 0;
+        // Password recovery begins with this check and then asks for the code the phone was
+        // texted: an activated account gets a recovery OTP in the outbox.
+        else if (r["AccountID"].is_number_integer() && r["AccountID"].get<std::int64_t>() > 0)
+            accounts.issueOtp(b.text("AccountName"));
         return r;
     });
     post(http, kDriver + "/getaccount", d, [&](Body& b) { return accounts.getAccount(b); });

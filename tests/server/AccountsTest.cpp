@@ -133,6 +133,28 @@ TEST_F(Passwords, ResetChecksOtpAndCipher) {
     EXPECT_EQ(r["ResponseCode"], 1);
 }
 
+TEST_F(Passwords, TheAccountCheckTextsARecoveryCodeToAnActivatedAccountOnly) {
+    const std::string active = registerAndActivate("0912000444", "First1234");
+    const std::string waiting = "0912000555", unknown = "0912000666";
+    auto r = post(kDriver + "/register", {{"AccountName", waiting}, {"Password", md5Upper("First1234")},
+                                          {"TransDate", transDate()}, {"FullName", "Chờ Kích Hoạt"},
+                                          {"Email", "w@example.com"}, {"Passport", "0123"}});
+    ASSERT_EQ(r["ResponseCode"], 1) << r.dump();
+    for (const auto& phone : {unknown, waiting}) {
+        SCOPED_TRACE(phone);
+        r = post(kDriver + "/checkaccount", {{"AccountName", phone}, {"TransDate", transDate()}});
+        EXPECT_LE(r["AccountID"].get<int>(), 0);
+        EXPECT_EQ(lastOutboxCode(phone, "otp"), "");
+    }
+
+    r = post(kDriver + "/checkaccount", {{"AccountName", active}, {"TransDate", transDate()}});
+    EXPECT_GT(r["AccountID"].get<int>(), 0);
+    const std::string otp = lastOutboxCode(active, "otp");
+    ASSERT_EQ(otp.size(), 6u);
+    r = post(kDriver + "/reset", {{"AccountName", active}, {"Otp", otp}, {"NewPassword", cipher("Second123")}});
+    EXPECT_EQ(r["ResponseCode"], 1) << r.dump();
+}
+
 TEST_F(Passwords, WrongOtpGuessesBurnTheCode) {
     const std::string phone = registerAndActivate("0912000333", "First1234");
     otpFor(*this, http(), phone);
