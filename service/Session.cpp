@@ -105,6 +105,16 @@ std::optional<std::string> storedPassword(platform::CredentialStore* credentials
     return secret(credentials, key::Password);
 }
 
+void replaceRememberedPassword(const SettingsStore& prefs, platform::CredentialStore* credentials,
+                               const std::string& accountName, const std::string& password) {
+    if (prefs.stringForKey(key::AccountName) != accountName || !storedPassword(credentials)) return;
+    if (!credentials->setSecret(key::Password, password)) credentials->removeSecret(key::Password);
+}
+
+void forgetPassword(platform::CredentialStore* credentials) {
+    if (credentials) credentials->removeSecret(key::Password);
+}
+
 void clearLoginData(SettingsStore& prefs, platform::CredentialStore* credentials) {
     prefs.setBool(false, key::IsRememberLogin);
     prefs.removeObjectForKey(key::AccountName);

@@ -56,6 +56,12 @@ Fields storeLoginResponse(SettingsStore& prefs, platform::CredentialStore* crede
 bool storeLogin(SettingsStore& prefs, platform::CredentialStore* credentials, const std::string& accountName,
                 const std::string& password);
 std::optional<std::string> storedPassword(platform::CredentialStore* credentials);
+// After the password of `accountName` changed: a password remembered for that account becomes
+// `password`. Nothing is stored when none was remembered or it belongs to another account.
+void replaceRememberedPassword(const SettingsStore& prefs, platform::CredentialStore* credentials,
+                               const std::string& accountName, const std::string& password);
+// A remembered password the server refused is no use to the next automatic login.
+void forgetPassword(platform::CredentialStore* credentials);
 
 // Logout: "IsRememberLogin" false; "AccountName", "Password", "AccountID", "PasswordKey",
 // "SessionKey", "AccountTypeID" and "AvatarAccount" removed. "FirstRun" and "mscode" stay.

@@ -1,5 +1,6 @@
 #include "screens/account/AccountForms.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -50,9 +51,22 @@ void showOneButtonAlert(const std::string& message, const std::string& button, s
         AppDelegate::SharedInstance()->window().get());
 }
 
-void pushLogin(ui::ViewController& screen) {
-    if (auto navigation = screen.navigationController())
-        navigation->pushViewController(std::make_shared<LoginViewController>("LoginViewController"), true);
+void returnToLogin(ui::ViewController& screen, const std::string& phone) {
+    auto navigation = screen.navigationController();
+    if (!navigation) return;
+    auto stack = navigation->viewControllers();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (auto login = std::dynamic_pointer_cast<LoginViewController>(*it)) {
+            login->fillPhoneNumber(phone);
+            navigation->popToViewController(login, true);
+            return;
+        }
+    }
+    auto login = std::make_shared<LoginViewController>("LoginViewController");
+    login->fillPhoneNumber(phone);
+    std::erase_if(stack, [&screen](const auto& c) { return c.get() == &screen; });
+    stack.push_back(login);
+    navigation->setViewControllers(std::move(stack), true);
 }
 
 }  // namespace accountform

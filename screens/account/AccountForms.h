@@ -29,7 +29,9 @@ bool checkAccount(BaseViewController& screen, const std::string& phone,
 // reports -1 and leads nowhere).
 void showOneButtonAlert(const std::string& message, const std::string& button, std::function<void()> onButton);
 
-// A fresh log-in screen on top of `screen`'s stack.
-void pushLogin(ui::ViewController& screen);
+// Back to the log-in screen below `screen` in its stack, with `phone` (the number just used)
+// in its phone field; where there is none below, a new log-in screen takes `screen`'s place.
+// Either way no finished form stays under the log-in screen.
+void returnToLogin(ui::ViewController& screen, const std::string& phone);
 
 }  // namespace accountform

@@ -4,6 +4,8 @@
 #include "platform/Environment.h"
 #include "screens/account/NoteArea.h"
 #include "service/IntegerValue.h"
+#include "service/Session.h"
+#include "service/SettingsStore.h"
 
 ChangePassViewController::ChangePassViewController(std::string layoutName)
     : BaseViewController(std::move(layoutName)) {
@@ -79,5 +81,16 @@ void ChangePassViewController::changePass() {
         [=](BackendManager& backend, CompletionHandler handler) {
             backend.changePasswordWithCompletionHandler(oldPass, newPass, otp, std::move(handler));
         },
-        [this](const JSON& response) { showAlertView(textValue(response, "Desc")); });
+        [this, newPass](const JSON& response) {
+            if (integerValue(response, "ResponseCode") > 0) {
+                // A remembered password would now be refused at the next automatic sign-in; the
+                // used code and the passwords have no business staying on screen.
+                auto prefs = SettingsStore::standardUserDefaults();
+                session::replaceRememberedPassword(*prefs, session::defaultCredentials(),
+                                                   prefs->stringForKey(session::key::AccountName).value_or(""),
+                                                   newPass);
+                for (auto* field : {&txtOldPass, &txtNewPass, &txtNewRetypePass, &txtOTP}) (*field)->setText("");
+            }
+            showAlertView(textValue(response, "Desc"));
+        });
 }

@@ -4,6 +4,8 @@
 #include "screens/account/AccountForms.h"
 #include "screens/account/NoteArea.h"
 #include "service/IntegerValue.h"
+#include "service/Session.h"
+#include "service/SettingsStore.h"
 
 ForgotPassViewController::ForgotPassViewController(std::string layoutName)
     : BaseViewController(std::move(layoutName)) {
@@ -54,9 +56,12 @@ void ForgotPassViewController::resetPassword() {
         [=](BackendManager& backend, CompletionHandler handler) {
             backend.resetPasswordWithCompletionHandler(phone, code, password, std::move(handler));
         },
-        [this](const JSON& response) {
-            if (integerValue(response, "ResponseCode") > 0) showAlertViewRequire(textValue(response, "Desc"));
-            else showAlertView(textValue(response, "Desc"));
+        [this, phone, password](const JSON& response) {
+            if (integerValue(response, "ResponseCode") <= 0) return showAlertView(textValue(response, "Desc"));
+            // The next automatic sign-in of this account uses the new password, not the old one.
+            session::replaceRememberedPassword(*SettingsStore::standardUserDefaults(), session::defaultCredentials(),
+                                               phone, password);
+            showAlertViewRequire(textValue(response, "Desc"));
         });
 }
 
@@ -65,6 +70,7 @@ void ForgotPassViewController::btnNoteClicked(ui::View&) {
 }
 
 void ForgotPassViewController::showAlertViewRequire(const std::string& message) {
-    auto self = shared_from_this();
-    accountform::showOneButtonAlert(message, "Đăng nhập ngay", [self] { accountform::pushLogin(*self); });
+    auto self = std::static_pointer_cast<ForgotPassViewController>(shared_from_this());
+    accountform::showOneButtonAlert(message, "Đăng nhập ngay",
+                                    [self] { accountform::returnToLogin(*self, self->txtPhoneNumber->text()); });
 }

@@ -2,10 +2,12 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainViewController.h"
+#include "platform/CredentialStore.h"
 #include "platform/Log.h"
 #include "screens/account/AccountForms.h"
 #include "screens/account/ForgotPassViewController.h"
 #include "screens/account/RegisterViewController.h"
+#include "service/HttpTransport.h"
 #include "service/IntegerValue.h"
 #include "service/Session.h"
 #include "toolkit/NavigationController.h"
@@ -16,6 +18,7 @@ LoginViewController::LoginViewController(std::string layoutName)
     bindOutlet("txtPhoneNumber", txtPhoneNumber);
     bindOutlet("txtPassword", txtPassword);
     bindOutlet("btnRemeberLogin", btnRemeberLogin);
+    bindOutlet("btnNotMe", btnNotMe);
     bindOutlet("lbErrorMessager", lbErrorMessager);
     bindOutlet("iconPhone", iconPhone);
     bindOutlet("lbAccountName", lbAccountName);
@@ -43,9 +46,23 @@ void LoginViewController::viewDidLoad() {
 void LoginViewController::viewWillAppear(bool) {
     if (!prefs->boolForKey(session::key::IsRememberLogin)) return;
     view();
+    if (typedByPerson()) return;  // what a person typed is never replaced
     txtPhoneNumber->setText(prefs->stringForKey(session::key::AccountName).value_or(""));
-    txtPassword->setText(session::storedPassword(session::defaultCredentials()).value_or(""));
-    login();
+    // Without a remembered password there is nothing to sign in with: the person types it.
+    auto password = session::storedPassword(session::defaultCredentials());
+    if (!password) return;
+    txtPassword->setText(*password);
+    autoFilledPassword_ = *password;
+    signIn(true);
+}
+
+bool LoginViewController::typedByPerson() const {
+    const auto& phone = txtPhoneNumber->text();
+    const auto& password = txtPassword->text();
+    const auto storedPhone = prefs->stringForKey(session::key::AccountName).value_or("");
+    const bool ownPhone = !phone.empty() && phone != storedPhone && !(isAccountExit == 1 && phone == sotaikhoan);
+    const bool ownPassword = !password.empty() && password != autoFilledPassword_;
+    return ownPhone || ownPassword;
 }
 
 void LoginViewController::initRightViewTextField() {
@@ -63,6 +80,7 @@ void LoginViewController::checkAccountExit() {
     lbAccountName->setHidden(!known);
     iconPhone->setHidden(known);
     txtPhoneNumber->setHidden(known);
+    if (btnNotMe) btnNotMe->setHidden(!known);
     if (!known) return;
     txtPhoneNumber->resignFirstResponder();
     txtPhoneNumber->setText(sotaikhoan);
@@ -94,6 +112,12 @@ void LoginViewController::btnLoginClicked(ui::View&) {
 void LoginViewController::btnRememberLoginClicked(ui::View& sender) {
     auto* button = dynamic_cast<ui::Button*>(&sender);
     if (!button) return;
+    auto* credentials = session::defaultCredentials();
+    if (!button->isSelected() && !(credentials && credentials->available())) {
+        // Nowhere to keep the password: the next launch could not sign in by itself.
+        showToastWithMessage(kPasswordNotKeptMessage);
+        return;
+    }
     button->setSelected(!button->isSelected());
     prefs->setBool(button->isSelected(), session::key::IsRememberLogin);
 }
@@ -108,7 +132,27 @@ void LoginViewController::btnForgotPasswordClicked(ui::View&) {
         navigation->pushViewController(std::make_shared<ForgotPassViewController>("ForgotPassViewController"), true);
 }
 
-void LoginViewController::btnNotMeClicked(ui::View&) {}
+void LoginViewController::btnNotMeClicked(ui::View&) {
+    if (isAccountExit != 1) return;
+    forgetKnownAccount();
+    txtPhoneNumber->becomeFirstResponder();
+}
+
+void LoginViewController::forgetKnownAccount() {
+    // Only the account shown here: a remembered login of someone else stays as it is.
+    isAccountExit = 0;
+    sotaikhoan.clear();
+    tendaydu.clear();
+    txtPhoneNumber->setText("");
+    checkAccountExit();
+}
+
+void LoginViewController::fillPhoneNumber(const std::string& phone) {
+    view();
+    if (isAccountExit == 1 && phone != sotaikhoan) forgetKnownAccount();
+    txtPhoneNumber->setText(phone);
+    lbErrorMessager->setHidden(true);
+}
 
 void LoginViewController::showErrorMessage(const std::string& message) {
     lbErrorMessager->setHidden(false);
@@ -122,30 +166,52 @@ void LoginViewController::textFieldDidBeginEditing(ui::TextField& field) {
 
 void LoginViewController::textFieldDidEndEditing(ui::TextField& field) { field.setBackgroundImage("textfield_frame"); }
 
-void LoginViewController::login() {
+void LoginViewController::login() { signIn(false); }
+
+void LoginViewController::signIn(bool automatic) {
     const std::string phone = txtPhoneNumber->text();
     const std::string password = txtPassword->text();
     callServer(
         [phone, password](BackendManager& backend, CompletionHandler handler) {
             backend.loginWithCompletionHandler(phone, password, std::move(handler));
         },
-        [this, phone, password](const JSON& response) {
+        [this, phone, password, automatic](const JSON& response) {
+            if (!response.is_object()) {
+                // No code and no session in it: not an answer a login can stand on.
+                platform::log("The login answer is not a JSON object");
+                Error unusable;
+                unusable.domain = kResponseErrorDomain;
+                unusable.code = kCannotParseResponse;
+                return showCallFailure(unusable);
+            }
             const auto code = integerValue(response, "ResponseCode");
             if (code >= 0) {
                 // The password goes to the credential store only; where it cannot be kept it is
                 // not remembered at all.
-                if (!session::storeLogin(*prefs, session::defaultCredentials(), phone, password))
+                const bool kept = session::storeLogin(*prefs, session::defaultCredentials(), phone, password);
+                const bool askedToRemember = prefs->boolForKey(session::key::IsRememberLogin);
+                if (!kept) {
                     platform::log("The credential store could not keep the password; it is not remembered");
+                    if (askedToRemember) prefs->setBool(false, session::key::IsRememberLogin);
+                }
                 BackendManager::ShareInstance()->updateLoginInfo(response);
                 auto app = AppDelegate::SharedInstance();
                 app->setLoginStatus(true);
                 if (auto& window = app->window()) window->setRootViewController(std::make_shared<MainViewController>());
+                if (!kept && askedToRemember) showToastOverVisibleScreen(kPasswordNotKeptMessage);
             } else if (code == -49) {
                 auto wizard = std::make_shared<RegisterViewController>("RegisterViewController");
                 wizard->index = 1;
                 wizard->strPhoneNumber = phone;
                 if (auto navigation = navigationController()) navigation->pushViewController(wizard, true);
             } else {
+                if (automatic) {
+                    // A remembered password the server refuses would be sent again at every
+                    // appearance; the person types the right one instead.
+                    session::forgetPassword(session::defaultCredentials());
+                    txtPassword->setText("");
+                    autoFilledPassword_.clear();
+                }
                 showErrorMessage(textValue(response, "Desc"));
             }
         });

@@ -1,7 +1,7 @@
 #pragma once
 // Sign-in with a phone number and a password; on success the main tab bar replaces the whole
 // window content. It can show a known account instead of the phone field, and signs in by
-// itself on every appearance when remember-login is on.
+// itself on every appearance when remember-login is on and a password is remembered.
 
 #include <cstdint>
 #include <memory>
@@ -32,12 +32,15 @@ public:
     void btnNotMeClicked(ui::View& sender);
     void showErrorMessage(const std::string& message);
     void login();
+    // A number a person has just used elsewhere (registration, recovery) on the way back here:
+    // it goes into the phone field, and a known account with another number is forgotten.
+    void fillPhoneNumber(const std::string& phone);
 
     void textFieldDidBeginEditing(ui::TextField& field) override;
     void textFieldDidEndEditing(ui::TextField& field) override;
 
     std::shared_ptr<ui::TextField> txtPhoneNumber, txtPassword;
-    std::shared_ptr<ui::Button> btnRemeberLogin;
+    std::shared_ptr<ui::Button> btnRemeberLogin, btnNotMe;
     std::shared_ptr<ui::Label> lbErrorMessager, lbAccountName, lbAccount;
     std::shared_ptr<ui::ImageView> iconPhone;
 
@@ -45,4 +48,14 @@ public:
     std::shared_ptr<ui::Button> btnContact, btnShowPassword;
     std::int32_t isAccountExit = 0;
     std::string sotaikhoan, tendaydu;
+
+    static constexpr const char* kPasswordNotKeptMessage = "Không thể lưu mật khẩu trên thiết bị này.";
+
+private:
+    void signIn(bool automatic);
+    void forgetKnownAccount();
+    // Whether a field holds text the person typed (not what this screen filled in itself).
+    bool typedByPerson() const;
+
+    std::string autoFilledPassword_;  // what the automatic sign-in last put in txtPassword
 };

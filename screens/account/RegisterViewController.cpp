@@ -23,6 +23,7 @@ RegisterViewController::RegisterViewController(std::string layoutName) : BaseVie
     bindOutlet("txtEmail", txtEmail);
     bindOutlet("txtPassport", txtPassport);
     bindOutlet("txtODP", txtODP);
+    bindOutlet("btnBackStart", btnBackStart);
     registerAction("btnNextViewStartClicked:", [this](ui::View& s) { btnNextViewStartClicked(s); });
     registerAction("btnNextViewNameClicked:", [this](ui::View& s) { btnNextViewNameClicked(s); });
     registerAction("btnNextViewPasswordClicked:", [this](ui::View& s) { btnNextViewPasswordClicked(s); });
@@ -41,9 +42,30 @@ void RegisterViewController::viewDidLoad() {
     initRightViewTextField();
     if (txtPassport) txtPassport->setDelegate(weakAs<ui::TextFieldDelegate>());
     if (index == 1) {
-        setView(viewODPActive);
+        setView(viewODPActive);  // opened on this page: back leaves the wizard
         txtPhoneNumber->setText(strPhoneNumber);
     }
+}
+
+void RegisterViewController::viewWillAppear(bool) {
+    // Reached from the welcome screen the wizard is the whole stack: its first page has no way back.
+    auto navigation = navigationController();
+    if (btnBackStart) btnBackStart->setHidden(!navigation || navigation->viewControllers().size() < 2);
+}
+
+void RegisterViewController::backButtonClicked() {
+    if (!pagesBack_.empty()) {
+        setView(pagesBack_.back());
+        pagesBack_.pop_back();
+        return;
+    }
+    BaseViewController::backButtonClicked();
+}
+
+void RegisterViewController::showPage(const std::shared_ptr<ui::View>& page) {
+    if (view() == page) return;
+    pagesBack_.push_back(view());
+    setView(page);
 }
 
 void RegisterViewController::initRightViewTextField() {
@@ -67,20 +89,20 @@ void RegisterViewController::btnNextViewStartClicked(ui::View&) {
 void RegisterViewController::btnNextViewNameClicked(ui::View&) {
     if (txtFirstName->text().empty()) return showAlertView("Vui lòng nhập họ và tên đệm");
     if (txtLastName->text().empty()) return showAlertView("Vui lòng nhập tên của bạn");
-    setView(viewPassword);
+    showPage(viewPassword);
 }
 
 void RegisterViewController::btnNextViewPasswordClicked(ui::View&) {
     if (txtPassword->text().empty()) return showAlertView("Vui lòng nhập mật khẩu");
     if (!AppDelegate::validatePassword(txtPassword->text()))
         return showAlertView("Mật khẩu phải từ 8-16 ký tự chữ hoa, chữ thường & chữ số.");
-    setView(viewEmail);
+    showPage(viewEmail);
 }
 
 void RegisterViewController::btnNextViewEmailClicked(ui::View&) {
     if (txtEmail->text().empty()) return showAlertView("Vui lòng nhập email");
     if (!AppDelegate::validateEmail(txtEmail->text())) return showAlertView("Định dang email không chính xác");
-    setView(viewPassport);
+    showPage(viewPassport);
 }
 
 void RegisterViewController::btnNextViewPassportClicked(ui::View&) {
@@ -97,7 +119,7 @@ void RegisterViewController::btnActiveClicked(ui::View&) {
 
 void RegisterViewController::btnSendOTPClicked(ui::View&) { resendCodeActive(); }
 
-void RegisterViewController::btnBackLoginClicked(ui::View&) { accountform::pushLogin(*this); }
+void RegisterViewController::btnBackLoginClicked(ui::View&) { accountform::returnToLogin(*this, txtPhoneNumber->text()); }
 
 void RegisterViewController::btnContact_Click(ui::View&) { askContactAccessPermission(txtPhoneNumber); }
 
@@ -107,14 +129,14 @@ void RegisterViewController::btnShowPassword_Click(ui::View& sender) {
 
 void RegisterViewController::showAlertViewRequire(const std::string& message) {
     auto self = std::static_pointer_cast<RegisterViewController>(shared_from_this());
-    accountform::showOneButtonAlert(message, "Kích hoạt tài khoản", [self] { self->setView(self->viewODPActive); });
+    accountform::showOneButtonAlert(message, "Kích hoạt tài khoản", [self] { self->showPage(self->viewODPActive); });
 }
 
 void RegisterViewController::checkAccountExit() {
     accountform::checkAccount(*this, txtPhoneNumber->text(), [this](std::int64_t accountID, const JSON&) {
         if (accountID > 0) getAccount();
-        else if (accountID == -49) setView(viewODPActive);
-        else setView(viewName);
+        else if (accountID == -49) showPage(viewODPActive);
+        else showPage(viewName);
     });
 }
 
@@ -143,7 +165,7 @@ void RegisterViewController::registerAccount() {
             backend.registerWithCompletionHandler(phone, password, fullName, email, passport, std::move(handler));
         },
         [this](const JSON& response) {
-            if (integerValue(response, "ResponseCode") >= 0) setView(viewODPActive);
+            if (integerValue(response, "ResponseCode") >= 0) showPage(viewODPActive);
             else showAlertView(textValue(response, "Desc"));
         });
 }
@@ -155,7 +177,7 @@ void RegisterViewController::activeAccount() {
             backend.verifyCodeWithCompletionHandler(phone, code, std::move(handler));
         },
         [this](const JSON& response) {
-            if (integerValue(response, "ResponseCode") > 0) setView(viewEnd);
+            if (integerValue(response, "ResponseCode") > 0) showPage(viewEnd);
             else showAlertView(textValue(response, "Desc"));
         });
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Account creation in pages: phone number, name, password, e-mail, identity card, then
 // activation with a code the server sends to the phone. Exactly one page is the screen's view;
-// the pages keep their fields' texts while hidden.
+// the pages keep their fields' texts while hidden. The back arrow goes one page back, and from
+// the first page back out of the wizard.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/BaseViewController.h"
 #include "toolkit/Button.h"
@@ -19,6 +21,8 @@ public:
     explicit RegisterViewController(std::string layoutName = "RegisterViewController");
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void backButtonClicked() override;
     void initRightViewTextField();
 
     void btnNextViewStartClicked(ui::View& sender);
@@ -48,4 +52,11 @@ public:
     std::int32_t index = 0;
     std::string strPhoneNumber;
     std::shared_ptr<ui::Button> btnContact, btnShowPassword;
+    std::shared_ptr<ui::Button> btnBackStart;  // the first page's arrow: hidden with nothing to go back to
+
+private:
+    // Moves on to `page`; the back arrow returns to the page left.
+    void showPage(const std::shared_ptr<ui::View>& page);
+
+    std::vector<std::shared_ptr<ui::View>> pagesBack_;
 };

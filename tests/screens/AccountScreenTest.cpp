@@ -7,6 +7,7 @@
 #include "screens/account/LoginViewController.h"
 #include "service/Session.h"
 #include "tests/support/AppHarness.h"
+#include "toolkit/Toast.h"
 
 using testsupport::AppHarness;
 using testsupport::Reply;
@@ -78,6 +79,28 @@ TEST_F(AccountScreen, EveryAppearanceOfTheAccountTabAsksOnce) {
         ASSERT_TRUE(app.waitForCalls());
         EXPECT_EQ(count(kGetAccount), asked) << "after selecting tab " << tab;
     }
+    EXPECT_FALSE(app.log->contains("still in flight"));
+}
+
+TEST_F(AccountScreen, SelectingTheTabWhileTheFirstRequestIsOutEndsWithAFreshAnswer) {
+    server.hold(kGetAccount);
+    main->SetTabBar();  // a new tab set asks once, and that answer waits
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(main->tabBarController->viewControllers()[2]);
+    auto fresh = std::dynamic_pointer_cast<AccountViewController>(nav->viewControllers().front());
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(fresh->isCallInFlight());
+    ASSERT_TRUE(app.waitUntil([&] { return count(kGetAccount) == 2; }));
+
+    main->setTabbarIndex(2);
+    ASSERT_TRUE(app.waitUntil([&] { return count(kGetAccount) == 3; }));  // asked again, not swallowed
+    server.reply(kGetAccount, json(R"({"ResponseCode": 0, "Fullname": "Lê Thị Bình", "Email": "binh@example.com",
+                                      "Passport": "987654321"})"));
+    server.release();
+    ASSERT_TRUE(app.waitForCalls());
+    EXPECT_EQ(count(kGetAccount), 3u);
+    EXPECT_EQ(fresh->lbName->text(), "Lê Thị Bình");
+    EXPECT_FALSE(fresh->isCallInFlight());
+    EXPECT_FALSE(app.overlayUp());
     EXPECT_FALSE(app.log->contains("still in flight"));
 }
 
@@ -190,18 +213,30 @@ TEST_F(AccountScreen, ChangePasswordChecksSendAndShowTheAnswer) {
     }
     EXPECT_EQ(server.requests().size(), before);
 
-    for (const char* answer : {R"({"ResponseCode": 1, "Desc": "Thành công"})", R"({"ResponseCode": -1, "Desc": "Sai OTP"})"}) {
-        server.reply(AppHarness::driver("/changepass"), json(answer));
+    // A refusal keeps the form as typed and the remembered password as it was.
+    struct Answer {
+        const char* body;
+        bool accepted;
+    };
+    for (const Answer& a : {Answer{R"({"ResponseCode": -1, "Desc": "Sai OTP"})", false},
+                            Answer{R"({"ResponseCode": 1, "Desc": "Thành công"})", true}}) {
+        SCOPED_TRACE(a.body);
+        server.reply(AppHarness::driver("/changepass"), json(a.body));
+        change->txtOldPass->setText("Secret123");
+        change->txtNewPass->setText("Fresh2024");
+        change->txtNewRetypePass->setText("Fresh2024");
         change->txtOTP->setText("999");
         ASSERT_TRUE(app.tap(*change, "btnChangePassClicked:"));
         ASSERT_TRUE(app.waitForCalls());
         ASSERT_TRUE(app.alert());
-        EXPECT_EQ(app.alert()->message(), JSON::parse(answer)["Desc"].get<std::string>());
+        EXPECT_EQ(app.alert()->message(), JSON::parse(a.body)["Desc"].get<std::string>());
         app.alert()->tapButton(0L);
         EXPECT_EQ(app.top<ChangePassViewController>(), change);
-        EXPECT_EQ(change->txtNewPass->text(), "Secret123");
+        for (auto& field : {change->txtOldPass, change->txtNewPass, change->txtNewRetypePass, change->txtOTP})
+            EXPECT_EQ(field->text().empty(), a.accepted);
+        // Accepted, the next automatic sign-in uses the new password.
+        EXPECT_EQ(app.credentials->secret(session::key::Password), a.accepted ? "Fresh2024" : "Secret123");
     }
-    EXPECT_EQ(app.credentials->secret(session::key::Password), "Secret123");
 
     // Each eye button acts on its own field; the back button pops.
     ASSERT_TRUE(change->btnShowNewPass->tap());
@@ -214,6 +249,29 @@ TEST_F(AccountScreen, ChangePasswordChecksSendAndShowTheAnswer) {
     ASSERT_TRUE(back->tap());
     app.settle();
     EXPECT_EQ(app.top<AccountViewController>(), account);
+}
+
+TEST_F(AccountScreen, AChangeTheClientRefusesToSendSaysWhy) {
+    main->setTabbarIndex(2);
+    ASSERT_TRUE(app.waitForCalls());
+    ASSERT_TRUE(app.tap(*account, "btnChangePassClicked:"));
+    app.settle();
+    auto change = app.top<ChangePassViewController>();
+    ASSERT_TRUE(change);
+    BackendManager::ShareInstance()->accountID = "4294967296";  // beyond what the request can carry
+    const auto before = server.requests().size();
+    change->txtOldPass->setText("Secret123");
+    change->txtNewPass->setText("Fresh2024");
+    change->txtNewRetypePass->setText("Fresh2024");
+    change->txtOTP->setText("999");
+    ASSERT_TRUE(app.tap(*change, "btnChangePassClicked:"));
+    ASSERT_TRUE(app.waitForCalls());
+    EXPECT_EQ(server.requests().size(), before);
+    EXPECT_EQ(app.alert(), nullptr);
+    auto toast = app.window()->toasts().current();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->text(), "The request could not be sent: the account identifier is out of range.");
+    EXPECT_EQ(change->txtNewPass->text(), "Fresh2024");  // nothing lost
 }
 
 TEST_F(AccountScreen, ChangePassNoteClosesFromAnyHeightAndOpensToOneHundred) {

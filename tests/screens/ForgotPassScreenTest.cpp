@@ -5,6 +5,7 @@
 
 #include "screens/account/ForgotPassViewController.h"
 #include "screens/account/LoginViewController.h"
+#include "service/Session.h"
 #include "tests/support/AppHarness.h"
 
 using testsupport::AppHarness;
@@ -123,7 +124,53 @@ TEST_F(ForgotPassScreen, ResetAnswers) {
     ASSERT_TRUE(app.waitForCalls());
     ASSERT_TRUE(app.alert()->tapButton(0L));
     app.settle();
-    EXPECT_TRUE(app.top<LoginViewController>());
+    // Back on the login screen it came from, not a new one on top of the finished form.
+    auto login = app.top<LoginViewController>();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->navigationController()->viewControllers().size(), 1u);
+    EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
+}
+
+TEST_F(ForgotPassScreen, AResetReplacesThePasswordRememberedForThatAccount) {
+    struct Case {
+        const char* remembered;  // the account of the remembered login
+        const char* passwordAfter;
+        bool signsIn;
+    };
+    for (const Case& c : {Case{"0977777777", "OldSecret1", false}, Case{"0981234567", "Fresh2024", true}}) {
+        SCOPED_TRACE(c.remembered);
+        app.prefs()->setBool(true, session::key::IsRememberLogin);
+        app.prefs()->setString(c.remembered, session::key::AccountName);
+        app.credentials->setSecret(session::key::Password, "OldSecret1");
+        server.reply(AppHarness::driver("/reset"), json(R"({"ResponseCode": 1, "Desc": "Đổi mật khẩu thành công"})"));
+        server.reply(AppHarness::driver("/login"), json(R"({"ResponseCode": -2, "Desc": "Sai"})"));
+        server.clearRequests();
+        screen = app.top<ForgotPassViewController>();
+        if (!screen) {
+            ASSERT_TRUE(app.tap(*app.top<LoginViewController>(), "btnForgotPasswordClicked:"));
+            app.settle();
+            screen = app.top<ForgotPassViewController>();
+        }
+        ASSERT_TRUE(screen);
+        screen->txtPhoneNumber->setText("0981234567");
+        screen->setView(screen->viewODP);
+        screen->txtODPCode->setText("4321");
+        screen->txtNewPass->setText("Fresh2024");
+        screen->txtRetypeNewPass->setText("Fresh2024");
+        ASSERT_TRUE(app.tap(*screen, "btnGetNewPassClicked:"));
+        ASSERT_TRUE(app.waitForCalls());
+        EXPECT_EQ(app.credentials->secret(session::key::Password), c.passwordAfter);
+        ASSERT_TRUE(app.alert()->tapButton(0L));
+        app.settle();
+        ASSERT_TRUE(app.waitForCalls());
+        auto login = app.top<LoginViewController>();
+        ASSERT_TRUE(login);
+        // The number just used stays; only the account remembered signs in by itself, anew.
+        EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
+        std::size_t logins = 0;
+        for (auto& r : server.requests()) logins += r.path == AppHarness::driver("/login");
+        EXPECT_EQ(logins, c.signsIn ? 1u : 0u);
+    }
 }
 
 TEST_F(ForgotPassScreen, NoteTogglesItsHeightAndArrowOverHalfASecond) {

@@ -8,10 +8,12 @@
 #include "service/Session.h"
 #include "tests/support/AppHarness.h"
 #include "toolkit/LoadingOverlay.h"
+#include "toolkit/Toast.h"
 
 using testsupport::AppHarness;
 using testsupport::Reply;
 using testsupport::TestHttpServer;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -40,6 +42,10 @@ protected:
         std::size_t n = 0;
         for (auto& r : server.requests()) n += r.path == path;
         return n;
+    }
+    std::string toastText() const {
+        auto toast = app.window()->toasts().current();
+        return toast ? toast->text() : "";
     }
     void signIn(const std::string& phone, const std::string& password) {
         app.type(login->txtPhoneNumber, phone);
@@ -141,7 +147,7 @@ TEST_F(LoginScreen, OtherRefusalsShowTheServersDescInline) {
     EXPECT_FALSE(app.credentials->secret(session::key::Password).has_value());
 }
 
-TEST_F(LoginScreen, ATransportErrorIsLoggedRemovesTheOverlayAndShowsNothing) {
+TEST_F(LoginScreen, ATransportErrorIsLoggedRemovesTheOverlayAndShowsTheConnectionToast) {
     app.useServer(Endpoints::forHost("127.0.0.1", AppHarness::refusingPort(), AppHarness::refusingPort()));
     launch();
     app.log->clear();
@@ -155,6 +161,28 @@ TEST_F(LoginScreen, ATransportErrorIsLoggedRemovesTheOverlayAndShowsNothing) {
     EXPECT_EQ(app.alert(), nullptr);
     EXPECT_TRUE(login->lbErrorMessager->isHidden());
     EXPECT_EQ(app.top<LoginViewController>(), login);
+    // One toast for the one failed tap, over the login screen.
+    EXPECT_EQ(toastText(), BaseViewController::kConnectionFailedMessage);
+    EXPECT_EQ(app.window()->toasts().current()->superview(), login->view());
+    EXPECT_EQ(app.window()->toasts().waiting(), 0u);
+    app.advance(3s);
+    EXPECT_EQ(app.window()->toasts().current(), nullptr);
+}
+
+TEST_F(LoginScreen, AnAnswerThatIsNotAnObjectIsAFailure) {
+    launch();
+    for (const char* body : {"[1, 2]", "\"ok\"", "0", "null"}) {
+        SCOPED_TRACE(body);
+        server.reply(kLogin, json(body));
+        signIn("0981234567", "Secret123");
+        ASSERT_TRUE(app.waitForCalls());
+        EXPECT_EQ(app.top<LoginViewController>(), login);
+        EXPECT_FALSE(app.app()->isLogin());
+        EXPECT_FALSE(app.prefs()->stringForKey(session::key::AccountName).has_value());
+        EXPECT_FALSE(app.credentials->secret(session::key::Password).has_value());
+        EXPECT_EQ(toastText(), BaseViewController::kConnectionFailedMessage);
+        app.advance(3s);
+    }
 }
 
 TEST_F(LoginScreen, NoSecondLoginStartsWhileTheFirstIsInFlight) {
@@ -176,17 +204,26 @@ TEST_F(LoginScreen, NoSecondLoginStartsWhileTheFirstIsInFlight) {
 }
 
 TEST_F(LoginScreen, RememberedLoginSignsInOnEveryAppearance) {
-    server.reply(kLogin, json(R"({"ResponseCode": -2, "Desc": "Sai"})"));
+    // The server cannot be reached: the remembered password is not refused, so it stays.
+    app.useServer(Endpoints::forHost("127.0.0.1", AppHarness::refusingPort(), AppHarness::refusingPort()));
     app.prefs()->setBool(true, session::key::IsRememberLogin);
     app.prefs()->setString("0981234567", session::key::AccountName);
     app.credentials->setSecret(session::key::Password, "Secret123");
-    launch();
+    app.launch();
+    login = app.top<LoginViewController>();
+    ASSERT_TRUE(login);
     EXPECT_TRUE(login->btnRemeberLogin->isSelected());
     ASSERT_TRUE(app.waitForCalls());
-    ASSERT_TRUE(server.waitForRequests(2));
-    EXPECT_EQ(count(kLogin), 1u);  // beside the launch's version check, in either order
     EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
     EXPECT_EQ(login->txtPassword->text(), "Secret123");
+    const auto attempts = [this] {
+        std::size_t n = 0;
+        for (const auto& line : app.log->lines()) n += line.find("Could not connect to the server.") != std::string::npos;
+        return n;
+    };
+    const auto first = attempts();
+    EXPECT_GE(first, 1u);
+    EXPECT_EQ(toastText(), BaseViewController::kConnectionFailedMessage);
 
     // Pushing a screen and coming back is another appearance.
     ASSERT_TRUE(app.tap(*login, "btnForgotPasswordClicked:"));
@@ -194,7 +231,57 @@ TEST_F(LoginScreen, RememberedLoginSignsInOnEveryAppearance) {
     login->navigationController()->popViewControllerAnimated(false);
     app.settle();
     ASSERT_TRUE(app.waitForCalls());
-    EXPECT_EQ(count(kLogin), 2u);
+    EXPECT_EQ(attempts(), first + 1);
+    EXPECT_EQ(app.credentials->secret(session::key::Password), "Secret123");
+}
+
+TEST_F(LoginScreen, WithoutARememberedPasswordNothingIsSentAndThePhoneIsFilledIn) {
+    app.prefs()->setBool(true, session::key::IsRememberLogin);
+    app.prefs()->setString("0981234567", session::key::AccountName);
+    launch();
+    ASSERT_TRUE(app.waitForCalls());
+    EXPECT_EQ(count(kLogin), 0u);
+    EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
+    EXPECT_TRUE(login->txtPassword->text().empty());
+    EXPECT_TRUE(login->lbErrorMessager->isHidden());
+}
+
+TEST_F(LoginScreen, ARefusedAutomaticLoginForgetsThePasswordAndLeavesTypingAlone) {
+    server.reply(kLogin, json(R"({"ResponseCode": -2, "Desc": "Số điện thoại hoặc mật khẩu không đúng"})"));
+    app.prefs()->setBool(true, session::key::IsRememberLogin);
+    app.prefs()->setString("0981234567", session::key::AccountName);
+    app.credentials->setSecret(session::key::Password, "OldSecret1");
+    launch();
+    ASSERT_TRUE(app.waitForCalls());
+    EXPECT_EQ(count(kLogin), 1u);
+    EXPECT_EQ(login->lbErrorMessager->text(), "Số điện thoại hoặc mật khẩu không đúng");
+    EXPECT_FALSE(app.credentials->secret(session::key::Password).has_value());
+    EXPECT_TRUE(login->txtPassword->text().empty());
+    EXPECT_TRUE(app.prefs()->boolForKey(session::key::IsRememberLogin));  // the next good login is kept
+
+    // Back from another screen: nothing is sent, and what the person typed stays.
+    for (const char* typed : {"", "NewSecret1"}) {
+        SCOPED_TRACE(typed);
+        app.type(login->txtPassword, typed);
+        ASSERT_TRUE(app.tap(*login, "btnRegisterClicked:"));
+        app.settle();
+        login->navigationController()->popViewControllerAnimated(false);
+        app.settle();
+        ASSERT_TRUE(app.waitForCalls());
+        EXPECT_EQ(count(kLogin), 1u);
+        EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
+        EXPECT_EQ(login->txtPassword->text(), typed);
+    }
+
+    // Even a password remembered again (another device's login) does not replace typing.
+    app.credentials->setSecret(session::key::Password, "Other123x");
+    ASSERT_TRUE(app.tap(*login, "btnRegisterClicked:"));
+    app.settle();
+    login->navigationController()->popViewControllerAnimated(false);
+    app.settle();
+    ASSERT_TRUE(app.waitForCalls());
+    EXPECT_EQ(count(kLogin), 1u);
+    EXPECT_EQ(login->txtPassword->text(), "NewSecret1");
 }
 
 TEST_F(LoginScreen, RememberToggleIsStoredAndOffMeansNoAutomaticLogin) {
@@ -220,6 +307,35 @@ TEST_F(LoginScreen, APasswordTheCredentialStoreRefusesIsNotRemembered) {
     EXPECT_TRUE(std::dynamic_pointer_cast<MainViewController>(app.root()));
     EXPECT_TRUE(app.log->contains("could not keep the password"));
     EXPECT_FALSE(app.prefs()->objectForKey(session::key::Password).has_value());
+    EXPECT_EQ(toastText(), "");  // nobody asked to remember it
+}
+
+TEST_F(LoginScreen, RememberingWhereNoPasswordCanBeKeptSaysSoAndStaysOff) {
+    app.credentials->setAvailable(false);
+    launch();
+    ASSERT_TRUE(app.tap(*login, "btnRememberLoginClicked:"));
+    EXPECT_FALSE(login->btnRemeberLogin->isSelected());
+    EXPECT_FALSE(app.prefs()->boolForKey(session::key::IsRememberLogin));
+    EXPECT_EQ(toastText(), LoginViewController::kPasswordNotKeptMessage);
+    EXPECT_EQ(app.window()->toasts().waiting(), 0u);
+}
+
+TEST_F(LoginScreen, ATickedBoxTheStoreCannotHonourIsClearedAtLogin) {
+    // Ticked while the keyring worked; it is gone by the time the login succeeds.
+    server.reply(kLogin, json(R"({"ResponseCode": 1})"));
+    server.reply(kGetAccount, json(R"({"ResponseCode": 0})"));
+    launch();
+    ASSERT_TRUE(app.tap(*login, "btnRememberLoginClicked:"));
+    ASSERT_TRUE(app.prefs()->boolForKey(session::key::IsRememberLogin));
+    EXPECT_EQ(toastText(), "");
+    app.credentials->setAvailable(false);
+    signIn("0981234567", "Secret123");
+    ASSERT_TRUE(app.waitForCalls());
+    ASSERT_TRUE(std::dynamic_pointer_cast<MainViewController>(app.root()));
+    EXPECT_FALSE(app.prefs()->boolForKey(session::key::IsRememberLogin));
+    EXPECT_EQ(toastText(), LoginViewController::kPasswordNotKeptMessage);
+    // Over the screen now shown, not the login screen that has gone.
+    EXPECT_EQ(app.window()->toasts().current()->superview(), app.topScreen()->view());
 }
 
 TEST_F(LoginScreen, KnownAccountLayoutAndShowHidePassword) {
@@ -241,6 +357,7 @@ TEST_F(LoginScreen, KnownAccountLayoutAndShowHidePassword) {
         EXPECT_EQ(known->txtPhoneNumber->text(), "0912345678");
     }
     EXPECT_TRUE(login->lbAccount->isHidden());
+    EXPECT_TRUE(login->btnNotMe->isHidden());
     EXPECT_TRUE(login->txtPassword->isSecureTextEntry());
     ASSERT_TRUE(login->btnShowPassword->tap());
     EXPECT_FALSE(login->txtPassword->isSecureTextEntry());
@@ -250,6 +367,46 @@ TEST_F(LoginScreen, KnownAccountLayoutAndShowHidePassword) {
     EXPECT_EQ(login->btnShowPassword->currentImage(), "ic_hidden_pass");
     EXPECT_EQ(login->txtPhoneNumber->rightView(), login->btnContact);
     EXPECT_EQ(login->txtPhoneNumber->rightViewMode(), ui::RightViewMode::Always);
+}
+
+TEST_F(LoginScreen, NotMeForgetsTheKnownAccountOnly) {
+    // Someone else's remembered login, not signing in by itself.
+    app.prefs()->setString("0977777777", session::key::AccountName);
+    app.credentials->setSecret(session::key::Password, "Other123x");
+    launch();
+    auto known = std::make_shared<LoginViewController>();
+    known->isAccountExit = 1;
+    known->sotaikhoan = "0912345678";
+    known->tendaydu = "Lan";
+    login->navigationController()->pushViewController(known, false);
+    app.settle();
+    ASSERT_EQ(app.top<LoginViewController>(), known);
+    EXPECT_FALSE(known->btnNotMe->isHidden());
+    EXPECT_TRUE(known->txtPhoneNumber->isHidden());
+
+    ASSERT_TRUE(app.tap(*known, "btnNotMeClicked:"));
+    EXPECT_EQ(known->isAccountExit, 0);
+    EXPECT_TRUE(known->sotaikhoan.empty());
+    EXPECT_TRUE(known->tendaydu.empty());
+    EXPECT_FALSE(known->txtPhoneNumber->isHidden());
+    EXPECT_FALSE(known->iconPhone->isHidden());
+    EXPECT_TRUE(known->txtPhoneNumber->text().empty());
+    EXPECT_TRUE(known->lbAccount->isHidden());
+    EXPECT_TRUE(known->lbAccountName->isHidden());
+    EXPECT_TRUE(known->btnNotMe->isHidden());
+    EXPECT_FALSE(known->tap("btnNotMeClicked:"));  // hidden: nothing to tap
+    EXPECT_EQ(app.prefs()->stringForKey(session::key::AccountName), "0977777777");
+    EXPECT_EQ(app.credentials->secret(session::key::Password), "Other123x");
+    EXPECT_EQ(count(kLogin), 0u);
+
+    // The phone-field layout now signs in with what is typed.
+    server.reply(kLogin, json(R"({"ResponseCode": -2, "Desc": "Sai"})"));
+    app.type(known->txtPhoneNumber, "0981234567");
+    app.type(known->txtPassword, "Secret123");
+    ASSERT_TRUE(app.tap(*known, "btnLoginClicked:"));
+    ASSERT_TRUE(app.waitForCalls());
+    ASSERT_TRUE(server.lastRequest());
+    EXPECT_EQ(server.lastRequest()->json().value("AccountName", ""), "0981234567");
 }
 
 }  // namespace

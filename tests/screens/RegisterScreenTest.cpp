@@ -1,8 +1,10 @@
 // The registration wizard's state table against a local server.
 #include <gtest/gtest.h>
 
+#include "app/StartViewController.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/RegisterViewController.h"
+#include "service/Session.h"
 #include "tests/support/AppHarness.h"
 
 using testsupport::AppHarness;
@@ -201,12 +203,119 @@ TEST_F(RegisterScreen, AlertRequireShowsTheActivationPageOnItsButtonOnly) {
     EXPECT_EQ(wizard->view(), wizard->viewODPActive);
 }
 
-TEST_F(RegisterScreen, BackToLoginPushesAFreshLoginScreen) {
+TEST_F(RegisterScreen, BackToLoginReturnsToTheLoginScreenBelowWithThePhoneUsed) {
+    auto below = wizard->navigationController()->viewControllers().front();
+    using R = RegisterViewController;
+    for (auto page : {&R::viewStart, &R::viewName, &R::viewEnd}) {
+        if (auto login = app.top<LoginViewController>()) {
+            ASSERT_TRUE(app.tap(*login, "btnRegisterClicked:"));
+            app.settle();
+            wizard = app.top<RegisterViewController>();
+            ASSERT_TRUE(wizard);
+        }
+        fillUpTo(*wizard.*page);
+        ASSERT_TRUE(app.tap(*wizard, "btnBackLoginClicked:"));
+        app.settle();
+        auto login = app.top<LoginViewController>();
+        ASSERT_TRUE(login);
+        EXPECT_EQ(login, below);
+        EXPECT_EQ(login->navigationController()->viewControllers().size(), 1u);
+        EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
+    }
+}
+
+TEST_F(RegisterScreen, BackToLoginFromAKnownAccountLeavesItForTheNumberUsed) {
+    auto nav = wizard->navigationController();
+    auto known = std::make_shared<LoginViewController>();
+    known->isAccountExit = 1;
+    known->sotaikhoan = "0912345678";
+    nav->setViewControllers({known, wizard}, false);
+    app.settle();
+    fillUpTo(wizard->viewEnd);
+    ASSERT_TRUE(app.tap(*wizard, "btnBackLoginClicked:"));
+    app.settle();
+    ASSERT_EQ(app.top<LoginViewController>(), known);
+    EXPECT_EQ(known->isAccountExit, 0);
+    EXPECT_FALSE(known->txtPhoneNumber->isHidden());
+    EXPECT_EQ(known->txtPhoneNumber->text(), "0981234567");
+}
+
+TEST_F(RegisterScreen, FromTheWelcomeScreenTheLoginScreenTakesTheWizardsPlace) {
+    app.prefs()->setBool(true, session::key::FirstRun);
+    app.launch();
+    auto welcome = app.top<StartViewController>();
+    ASSERT_TRUE(welcome);
+    ASSERT_TRUE(app.tap(*welcome, "btnRegisterClicked:"));
+    app.settle();
+    wizard = app.top<RegisterViewController>();
+    ASSERT_TRUE(wizard);
+    auto nav = wizard->navigationController();
+    ASSERT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_TRUE(wizard->btnBackStart->isHidden());  // nothing to go back to
+    EXPECT_FALSE(wizard->tap("backButtonClicked"));
+    fillUpTo(wizard->viewEnd);
     ASSERT_TRUE(app.tap(*wizard, "btnBackLoginClicked:"));
     app.settle();
     auto login = app.top<LoginViewController>();
     ASSERT_TRUE(login);
-    EXPECT_EQ(login->navigationController()->viewControllers().size(), 3u);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
+}
+
+TEST_F(RegisterScreen, EveryPageGoesBackOnePageAndTheFirstLeavesTheWizard) {
+    using R = RegisterViewController;
+    server.reply(AppHarness::driver("/checkaccount"), json(R"({"AccountID": 0})"));
+    server.reply(AppHarness::driver("/register"), json(R"({"ResponseCode": 0})"));
+    fillUpTo(wizard->viewStart);
+    EXPECT_FALSE(wizard->btnBackStart->isHidden());
+    const std::pair<const char*, std::shared_ptr<ui::View> R::*> forward[] = {
+        {"btnNextViewStartClicked:", &R::viewName},       {"btnNextViewNameClicked:", &R::viewPassword},
+        {"btnNextViewPasswordClicked:", &R::viewEmail},   {"btnNextViewEmailClicked:", &R::viewPassport},
+        {"btnNextViewPassportClicked:", &R::viewODPActive},
+    };
+    for (auto [action, page] : forward) {
+        ASSERT_TRUE(app.tap(*wizard, action)) << action;
+        ASSERT_TRUE(app.waitForCalls());
+        ASSERT_EQ(wizard->view(), *wizard.*page) << action;
+    }
+    // Back through every page, each showing its arrow, with what was typed kept.
+    const std::shared_ptr<ui::View> R::*back[] = {&R::viewPassport, &R::viewEmail, &R::viewPassword, &R::viewName,
+                                                  &R::viewStart};
+    for (auto page : back) {
+        ASSERT_TRUE(app.tap(*wizard, "backButtonClicked"));
+        EXPECT_EQ(wizard->view(), *wizard.*page);
+    }
+    EXPECT_EQ(wizard->txtEmail->text(), "lan@example.com");
+    EXPECT_EQ(wizard->txtPhoneNumber->text(), "0981234567");
+    ASSERT_TRUE(app.tap(*wizard, "backButtonClicked"));
+    app.settle();
+    EXPECT_TRUE(app.top<LoginViewController>());
+    EXPECT_EQ(app.top<LoginViewController>()->navigationController()->viewControllers().size(), 1u);
+}
+
+TEST_F(RegisterScreen, TheActivationPageGoesBackToWhereItWasReachedFrom) {
+    // From the check's -49: back to the phone page.
+    server.reply(AppHarness::driver("/checkaccount"), json(R"({"AccountID": -49})"));
+    app.type(wizard->txtPhoneNumber, "0981234567");
+    ASSERT_TRUE(app.tap(*wizard, "btnNextViewStartClicked:"));
+    ASSERT_TRUE(app.waitForCalls());
+    ASSERT_EQ(wizard->view(), wizard->viewODPActive);
+    ASSERT_TRUE(app.tap(*wizard, "backButtonClicked"));
+    EXPECT_EQ(wizard->view(), wizard->viewStart);
+
+    // Opened on it by a refused login: back to that login screen.
+    auto login = std::dynamic_pointer_cast<LoginViewController>(wizard->navigationController()->viewControllers().front());
+    wizard->navigationController()->popViewControllerAnimated(false);
+    app.settle();
+    auto direct = std::make_shared<RegisterViewController>();
+    direct->index = 1;
+    direct->strPhoneNumber = "0981234567";
+    login->navigationController()->pushViewController(direct, false);
+    app.settle();
+    ASSERT_EQ(direct->view(), direct->viewODPActive);
+    ASSERT_TRUE(app.tap(*direct, "backButtonClicked"));
+    app.settle();
+    EXPECT_EQ(app.top<LoginViewController>(), login);
 }
 
 }  // namespace
