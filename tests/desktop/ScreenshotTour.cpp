@@ -1,5 +1,6 @@
-// The pictures of the README: every screen, the alert, the toast, the loading overlay and the
-// date picker popup, taken as a person walks through the application against the sandbox.
+// The pictures of the README: every screen, the known-account login and what "Không phải tôi?"
+// leaves of it, the alert, the toasts, the loading overlay and the date picker popup, taken as a
+// person walks through the application against the sandbox.
 // Runs only when FAREPAY_SCREENSHOTS names a folder (scripts/screenshots.sh sets it); each
 // picture is checked to be a finished screen, not an empty one.
 
@@ -19,7 +20,9 @@
 #include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ZolentViewController.h"
 #include "server/Seed.h"
+#include "service/BackendManager.h"
 #include "tests/desktop/AppFixture.h"
+#include "tests/support/AppHarness.h"
 #include "toolkit/AlertView.h"
 #include "toolkit/LoadingOverlay.h"
 #include "toolkit/TableView.h"
@@ -58,8 +61,37 @@ TEST_F(Screenshots, Tour) {
     save("login");
     click(controlFor(*login, "btnLoginClicked:"));
     save("login-error");
+
+    // A known account, as the wizard shows it, and the phone-field layout "Không phải tôi?" leaves.
+    auto known = std::make_shared<LoginViewController>();
+    known->isAccountExit = 1;
+    known->sotaikhoan = sandbox::demo::DriverPhone;
+    known->tendaydu = "Nguyễn Văn Tài";
+    login->navigationController()->pushViewController(known, false);
+    ASSERT_EQ(waitForTop<LoginViewController>(), known);
+    save("login-known");
+    click(controlFor(*known, "btnNotMeClicked:"));
+    ASSERT_TRUE(waitFor([&] { return known->isAccountExit == 0; }));
+    save("login-not-me");
+    login->navigationController()->popViewControllerAnimated(false);
+    ASSERT_EQ(waitForTop<LoginViewController>(), login);
+
     typeInto(widgetOf(login->txtPhoneNumber), QString::fromLatin1(sandbox::demo::DriverPhone));
     typeInto(widgetOf(login->txtPassword), QString::fromLatin1(sandbox::demo::DriverPassword));
+    // With the server out of reach, the connection toast.
+    const auto sandboxClient = BackendManager::ShareInstance();
+    BackendManager::setShareInstance(std::make_shared<BackendManager>(
+        Endpoints::forHost("127.0.0.1", testsupport::AppHarness::refusingPort(),
+                           testsupport::AppHarness::refusingPort()),
+        SettingsStore::standardUserDefaults()));
+    click(controlFor(*login, "btnLoginClicked:"));
+    ASSERT_TRUE(waitFor([&] {
+        auto t = app->delegate()->window()->toasts().current();
+        return t && t->alpha() >= 1;
+    }));
+    save("connection-toast", 0ms);
+    ASSERT_TRUE(waitFor([&] { return !app->delegate()->window()->toasts().current(); }, 5s));
+    BackendManager::setShareInstance(sandboxClient);
     click(controlFor(*login, "btnLoginClicked:"));
 
     auto amount = waitForTop<InputAmountViewController>();
