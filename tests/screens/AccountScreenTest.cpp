@@ -47,6 +47,23 @@ protected:
         app.images->waitIdle();
         app.settle();
     }
+    // The password change, pushed from the account tab.
+    std::shared_ptr<ChangePassViewController> openChangePass() {
+        main->setTabbarIndex(2);
+        EXPECT_TRUE(app.waitForCalls());
+        EXPECT_TRUE(app.tap(*account, "btnChangePassClicked:"));
+        app.settle();
+        return app.top<ChangePassViewController>();
+    }
+    // A valid form sent, and its answer (or failure) handled.
+    void sendValidChange(ChangePassViewController& change) {
+        change.txtOldPass->setText("Secret123");
+        change.txtNewPass->setText("Fresh2024");
+        change.txtNewRetypePass->setText("Fresh2024");
+        change.txtOTP->setText("999");
+        ASSERT_TRUE(app.tap(change, "btnChangePassClicked:"));
+        ASSERT_TRUE(app.waitForCalls());
+    }
     std::size_t count(const std::string& path) const {
         std::size_t n = 0;
         for (auto& r : server.requests()) n += r.path == path;
@@ -174,11 +191,7 @@ TEST_F(AccountScreen, LogoutGoesToAFreshLoginScreenWithTheStoredLoginGone) {
 }
 
 TEST_F(AccountScreen, ChangePasswordChecksSendAndShowTheAnswer) {
-    main->setTabbarIndex(2);
-    ASSERT_TRUE(app.waitForCalls());
-    ASSERT_TRUE(app.tap(*account, "btnChangePassClicked:"));
-    app.settle();
-    auto change = app.top<ChangePassViewController>();
+    auto change = openChangePass();
     ASSERT_TRUE(change);
     EXPECT_FALSE(main->tabBarController->isTabBarHidden());
     auto title = std::dynamic_pointer_cast<ui::Label>(change->navigationItem().titleView());
@@ -222,12 +235,7 @@ TEST_F(AccountScreen, ChangePasswordChecksSendAndShowTheAnswer) {
                             Answer{R"({"ResponseCode": 1, "Desc": "Thành công"})", true}}) {
         SCOPED_TRACE(a.body);
         server.reply(AppHarness::driver("/changepass"), json(a.body));
-        change->txtOldPass->setText("Secret123");
-        change->txtNewPass->setText("Fresh2024");
-        change->txtNewRetypePass->setText("Fresh2024");
-        change->txtOTP->setText("999");
-        ASSERT_TRUE(app.tap(*change, "btnChangePassClicked:"));
-        ASSERT_TRUE(app.waitForCalls());
+        sendValidChange(*change);
         ASSERT_TRUE(app.alert());
         EXPECT_EQ(app.alert()->message(), JSON::parse(a.body)["Desc"].get<std::string>());
         app.alert()->tapButton(0L);
@@ -252,20 +260,11 @@ TEST_F(AccountScreen, ChangePasswordChecksSendAndShowTheAnswer) {
 }
 
 TEST_F(AccountScreen, AChangeTheClientRefusesToSendSaysWhy) {
-    main->setTabbarIndex(2);
-    ASSERT_TRUE(app.waitForCalls());
-    ASSERT_TRUE(app.tap(*account, "btnChangePassClicked:"));
-    app.settle();
-    auto change = app.top<ChangePassViewController>();
+    auto change = openChangePass();
     ASSERT_TRUE(change);
     BackendManager::ShareInstance()->accountID = "4294967296";  // beyond what the request can carry
     const auto before = server.requests().size();
-    change->txtOldPass->setText("Secret123");
-    change->txtNewPass->setText("Fresh2024");
-    change->txtNewRetypePass->setText("Fresh2024");
-    change->txtOTP->setText("999");
-    ASSERT_TRUE(app.tap(*change, "btnChangePassClicked:"));
-    ASSERT_TRUE(app.waitForCalls());
+    sendValidChange(*change);
     EXPECT_EQ(server.requests().size(), before);
     EXPECT_EQ(app.alert(), nullptr);
     auto toast = app.window()->toasts().current();

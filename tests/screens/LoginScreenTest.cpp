@@ -47,6 +47,14 @@ protected:
         auto toast = app.window()->toasts().current();
         return toast ? toast->text() : "";
     }
+    // Another screen pushed over the login screen and popped again: one more appearance.
+    void leaveAndComeBack() {
+        ASSERT_TRUE(app.tap(*login, "btnRegisterClicked:"));
+        app.settle();
+        login->navigationController()->popViewControllerAnimated(false);
+        app.settle();
+        ASSERT_TRUE(app.waitForCalls());
+    }
     void signIn(const std::string& phone, const std::string& password) {
         app.type(login->txtPhoneNumber, phone);
         app.type(login->txtPassword, password);
@@ -225,12 +233,7 @@ TEST_F(LoginScreen, RememberedLoginSignsInOnEveryAppearance) {
     EXPECT_GE(first, 1u);
     EXPECT_EQ(toastText(), BaseViewController::kConnectionFailedMessage);
 
-    // Pushing a screen and coming back is another appearance.
-    ASSERT_TRUE(app.tap(*login, "btnForgotPasswordClicked:"));
-    app.settle();
-    login->navigationController()->popViewControllerAnimated(false);
-    app.settle();
-    ASSERT_TRUE(app.waitForCalls());
+    leaveAndComeBack();
     EXPECT_EQ(attempts(), first + 1);
     EXPECT_EQ(app.credentials->secret(session::key::Password), "Secret123");
 }
@@ -263,11 +266,7 @@ TEST_F(LoginScreen, ARefusedAutomaticLoginForgetsThePasswordAndLeavesTypingAlone
     for (const char* typed : {"", "NewSecret1"}) {
         SCOPED_TRACE(typed);
         app.type(login->txtPassword, typed);
-        ASSERT_TRUE(app.tap(*login, "btnRegisterClicked:"));
-        app.settle();
-        login->navigationController()->popViewControllerAnimated(false);
-        app.settle();
-        ASSERT_TRUE(app.waitForCalls());
+        leaveAndComeBack();
         EXPECT_EQ(count(kLogin), 1u);
         EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
         EXPECT_EQ(login->txtPassword->text(), typed);
@@ -275,11 +274,7 @@ TEST_F(LoginScreen, ARefusedAutomaticLoginForgetsThePasswordAndLeavesTypingAlone
 
     // Even a password remembered again (another device's login) does not replace typing.
     app.credentials->setSecret(session::key::Password, "Other123x");
-    ASSERT_TRUE(app.tap(*login, "btnRegisterClicked:"));
-    app.settle();
-    login->navigationController()->popViewControllerAnimated(false);
-    app.settle();
-    ASSERT_TRUE(app.waitForCalls());
+    leaveAndComeBack();
     EXPECT_EQ(count(kLogin), 1u);
     EXPECT_EQ(login->txtPassword->text(), "NewSecret1");
 }
