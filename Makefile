@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS ?= response_acceptance integer_value history base64_decipher layout vcard server_routes
+FUZZ_TARGETS ?= response_acceptance integer_value history base64_decipher layout vcard server_routes http_requests
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Our own builds treat warnings as errors; a plain CMake configure (a packager's, a user's) does not.
@@ -40,9 +40,13 @@ test-asan: deps certs
 
 # Each libFuzzer target for FUZZ_SECONDS, from a copy of its seed corpus in fuzz/corpus-work/
 # (what it learns stays there, out of git). Crashes are written to fuzz/corpus-work/ and fail the run.
+# cpp-httplib is compiled in from its single header (fetched once from Debian's source package of
+# the installed version), so that its HTTP parsing is instrumented too. README: a long run.
 fuzz: deps certs
+	@./scripts/httplib-header.sh $(FUZZ_BUILD)/httplib-header
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DFAREPAY_FUZZ=ON -DFAREPAY_DESKTOP=OFF $(WERROR) >/dev/null
+	  -DFAREPAY_FUZZ=ON -DFAREPAY_DESKTOP=OFF -DFAREPAY_HTTPLIB_HEADER_DIR=$(CURDIR)/$(FUZZ_BUILD)/httplib-header \
+	  $(WERROR) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p fuzz/corpus-work/$$t && cp -n fuzz/corpus/$$t/* fuzz/corpus-work/$$t/; \

@@ -10,6 +10,18 @@ find_package(PNG REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# cpp-httplib as its users link it: Debian's compiled library, or, given FAREPAY_HTTPLIB_HEADER_DIR
+# (scripts/httplib-header.sh), the same version's single header compiled into each user, which
+# the fuzz build needs so that the library's request parsing is instrumented too.
+set(FAREPAY_HTTPLIB_HEADER_DIR "" CACHE PATH "Folder of cpp-httplib's single httplib.h; empty: the installed library")
+add_library(farepay_httplib INTERFACE)
+if(FAREPAY_HTTPLIB_HEADER_DIR)
+  target_include_directories(farepay_httplib SYSTEM BEFORE INTERFACE ${FAREPAY_HTTPLIB_HEADER_DIR})
+  target_compile_definitions(farepay_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+  target_link_libraries(farepay_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+else()
+  target_link_libraries(farepay_httplib INTERFACE PkgConfig::HTTPLIB)
+endif()
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 

@@ -27,12 +27,9 @@ platform::Environment makeDesktopEnvironment(const DesktopOptions& options, Desk
     env.dataDirectory = options.dataDirectory;
     if (env.dataDirectory.empty())
         env.dataDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
-    std::error_code ec;
-    std::filesystem::create_directories(env.dataDirectory, ec);
-    if (ec) {
-        std::fprintf(stderr, "farepay: cannot create %s: %s\n", env.dataDirectory.string().c_str(),
-                     ec.message().c_str());
-    }
+    // The folder holds the session and the settings: the owner's only, before anything is put in it.
+    if (!SettingsStore::makePrivateFolder(env.dataDirectory))
+        std::fprintf(stderr, "farepay: cannot make %s private\n", env.dataDirectory.string().c_str());
 
     env.urlOpener = std::make_shared<DesktopUrlOpener>();
     env.imageLoader = std::make_shared<NetworkImageLoader>();

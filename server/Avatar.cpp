@@ -1,6 +1,6 @@
 #include "server/Avatar.h"
 
-#include <png.h>
+#include "server/PrivateFiles.h"
 
 #include <cstdint>
 #include <regex>
@@ -39,20 +39,12 @@ bool writeAvatarPng(const std::filesystem::path& file, int size) {
             p[0] = r, p[1] = g, p[2] = b;
         }
     }
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    auto tmp = file;
-    tmp += ".tmp";
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(size);
     image.height = static_cast<png_uint_32>(size);
     image.format = PNG_FORMAT_RGB;
-    bool ok = png_image_write_to_file(&image, tmp.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    if (ok) std::filesystem::rename(tmp, file, ec);
-    if (!ok || ec) std::filesystem::remove(tmp, ec);
-    return ok && !ec;
+    return writePrivatePng(image, rgb.data(), 0, file);
 }
 
 }  // namespace sandbox

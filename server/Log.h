@@ -6,7 +6,10 @@
 
 namespace sandbox {
 
+// Control characters (a line break in a request's path among them) are written as \xNN, so
+// nothing a client sends can forge a line of its own.
 void logLine(std::string_view line);
+std::string printable(std::string_view text);
 // Silences the console (tests run many servers in one process).
 void setLogQuiet(bool quiet);
 

@@ -1,6 +1,8 @@
 #pragma once
 // How the sandbox is started: ports, data folder, certificates, seed, published version, key.
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,8 +23,16 @@ struct Options {
     bool seedDemo = false;
     int versionIos = 2;
     std::string cipherKey = defaultCipherKey();
-    std::size_t payloadLimit = 64 * 1024;
-    int threads = 128;          // per listener; each keep-alive connection holds one
+    std::size_t payloadLimit = 64 * 1024;  // a request's body, however it is framed
+    std::size_t maxHeaderBytes = 16 * 1024;
+    std::size_t maxHeaderCount = 64;
+    // A request's line and headers must arrive within `headDeadline` of its first byte (a TLS
+    // handshake within it of the accept), the whole request within `requestDeadline`.
+    std::chrono::milliseconds headDeadline{5000};
+    std::chrono::milliseconds requestDeadline{10000};
+    std::chrono::milliseconds idleTimeout{5000};  // a kept-alive connection between requests
+    std::size_t maxConnections = 8192;            // per listener; the longest idle go first
+    int threads = 16;           // workers per listener, running complete requests only
     bool printOutbox = true;    // outbox messages on the console
     bool quiet = false;         // no request log (tests)
 };

@@ -1,6 +1,6 @@
 #include "server/QrImage.h"
 
-#include <png.h>
+#include "server/PrivateFiles.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/BarcodeFormat.h>
@@ -18,23 +18,12 @@ bool writeQrPng(const std::string& text, const std::filesystem::path& file, int 
     } catch (const std::exception&) {
         return false;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    auto tmp = file;
-    tmp += ".tmp";
-    // The simplified libpng interface reports errors by its return value, with no setjmp whose
-    // longjmp could clobber locals (GCC rejects that at -O2).
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(matrix.width());
     image.height = static_cast<png_uint_32>(matrix.height());
     image.format = PNG_FORMAT_GRAY;
-    bool ok = png_image_write_to_file(&image, tmp.c_str(), 0, matrix.data(), matrix.width(), nullptr) != 0;
-    png_image_free(&image);
-    // Written aside and renamed, so a reader never sees half an image.
-    if (ok) std::filesystem::rename(tmp, file, ec);
-    if (!ok || ec) std::filesystem::remove(tmp, ec);
-    return ok && !ec;
+    return writePrivatePng(image, matrix.data(), matrix.width(), file);
 }
 
 std::optional<GreyImage> readPng(const std::filesystem::path& file) {

@@ -48,13 +48,16 @@ Refusal taxiRefusalOf() {
     return [](const std::string& m) { return taxiRefusal(m); };
 }
 
+const std::string kNeedsJson = "Yêu cầu phải có Content-Type application/json";
+
+bool isJson(const httplib::Request& req) { return req.get_header_value("Content-Type").rfind("application/json", 0) == 0; }
+
 // Refusals of well-formed HTTP carry HTTP 200 and the base's envelope, so the screens show
 // their message; only transport-level faults (size, path, method, scheme) use 4xx.
 void post(httplib::Server& s, const std::string& path, Refusal refuse, Operation op) {
     s.Post(path, [refuse, op](const httplib::Request& req, httplib::Response& res) {
-        auto type = req.get_header_value("Content-Type");
-        if (type.rfind("application/json", 0) != 0) {
-            reply(res, 200, refuse("Yêu cầu phải có Content-Type application/json"));
+        if (!isJson(req)) {
+            reply(res, 200, refuse(kNeedsJson));
             return;
         }
         std::string error;
@@ -75,11 +78,25 @@ bool fromLoopback(const httplib::Request& req) {
     return a == "127.0.0.1" || a == "::1" || a == "::ffff:127.0.0.1";
 }
 
+// Host as a browser on this machine sends it for the sandbox's own port. A web page can make a
+// local browser send requests to loopback, but not with these names unless it was loaded from
+// them: a rebinding name of its own arrives as the Host.
+bool loopbackHost(const std::string& host, int port) {
+    const std::string suffix = ":" + std::to_string(port);
+    for (const char* name : {"127.0.0.1", "localhost", "[::1]"})
+        if (host == name + suffix) return true;
+    return false;
+}
+
 // The sandbox's own pages hand out codes in clear: for a person or a test on this machine only.
-httplib::Server::Handler loopbackOnly(httplib::Server::Handler handler) {
-    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+httplib::Server::Handler loopbackOnly(const Server& server, httplib::Server::Handler handler) {
+    return [&server, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         if (!fromLoopback(req)) {
             reply(res, 403, genericRefusal("Chỉ truy cập được từ máy cục bộ"));
+            return;
+        }
+        if (!loopbackHost(req.get_header_value("Host"), server.httpPort())) {
+            reply(res, 403, genericRefusal("Chỉ truy cập được qua 127.0.0.1, localhost hoặc [::1] và cổng của sandbox"));
             return;
         }
         handler(req, res);
@@ -109,11 +126,7 @@ void common(Server& server, httplib::Server& s) {
     });
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
-        std::string message = "Lỗi yêu cầu";
-        if (res.status == 404) message = "Không tìm thấy chức năng";
-        if (res.status == 413) message = "Dữ liệu yêu cầu quá lớn";
-        if (res.status == 405) message = "Phương thức không được hỗ trợ";
-        res.set_content(genericRefusal(message).dump(), kJson);
+        res.set_content(Routes::refusalBody(res.status), kJson);
     });
     if (!server.options().quiet) {
         // Paths and statuses only: every credential travels in the body, which is never logged.
@@ -124,6 +137,20 @@ void common(Server& server, httplib::Server& s) {
 }
 
 }  // namespace
+
+std::string Routes::refusalBody(int status) {
+    std::string message = "Lỗi yêu cầu";
+    switch (status) {
+        case 404: message = "Không tìm thấy chức năng"; break;
+        case 405: message = "Phương thức không được hỗ trợ"; break;
+        case 408: message = "Yêu cầu gửi quá chậm"; break;
+        case 413: message = "Dữ liệu yêu cầu quá lớn"; break;
+        case 414: message = "Địa chỉ yêu cầu quá dài"; break;
+        case 431: message = "Phần đầu yêu cầu quá lớn"; break;
+        default: break;
+    }
+    return genericRefusal(message).dump();
+}
 
 void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls) {
     common(server, http);
@@ -170,7 +197,7 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
 
     // The stand-in for the SMS gateway: loopback only, the codes are in clear here.
     Outbox& outbox = server.outbox();
-    http.Get("/sandbox/outbox", loopbackOnly([&outbox](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/sandbox/outbox", loopbackOnly(server, [&outbox](const httplib::Request& req, httplib::Response& res) {
         int limit = 50;
         if (req.has_param("limit")) {
             try {
@@ -186,7 +213,7 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
     }));
     // Account pictures. The name is checked against a strict pattern, so it can never leave the folder.
     auto pictures = avatarDir(server.options().dataDir);
-    http.Get(std::string(kAvatarPath) + "([^/]+)", loopbackOnly([pictures](const httplib::Request& req,
+    http.Get(std::string(kAvatarPath) + "([^/]+)", loopbackOnly(server, [pictures](const httplib::Request& req,
                                                                              httplib::Response& res) {
         std::string name = req.matches.size() > 1 ? req.matches[1].str() : std::string();
         std::error_code ec;
@@ -205,7 +232,12 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
         res.status = 200;
         res.set_content(bytes, "image/png");
     }));
-    http.Post("/sandbox/otp", loopbackOnly([&accounts](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/sandbox/otp", loopbackOnly(server, [&accounts](const httplib::Request& req, httplib::Response& res) {
+        // A form or plain text is what a page can post without asking the browser first.
+        if (!isJson(req)) {
+            reply(res, 415, driverReply(code::BadRequest, kNeedsJson));
+            return;
+        }
         std::string error;
         auto body = Body::parse(req.body, error);
         std::string name = body ? body->text("AccountName") : std::string();

@@ -1,16 +1,20 @@
 #include "server/Server.h"
 
-#include <httplib.h>
+#include <openssl/ssl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
 #include "server/Accounts.h"
 #include "server/Avatar.h"
 #include "server/Database.h"
+#include "server/Listener.h"
 #include "server/Log.h"
 #include "server/Outbox.h"
 #include "server/Payments.h"
+#include "server/PrivateFiles.h"
+#include "server/Router.h"
 #include "server/Routes.h"
 #include "server/Seed.h"
 
@@ -27,36 +31,51 @@ Payments& Server::payments() { return *payments_; }
 
 namespace {
 
-void configure(httplib::Server& s, const Options& o) {
-    // Each keep-alive connection holds a worker for its life, so the pool must outnumber clients.
-    int threads = o.threads;
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    s.set_keep_alive_max_count(100000);
-    s.set_tcp_nodelay(true);  // headers and body go out in separate writes
+void configure(Router& s, const Options& o) {
     s.set_payload_max_length(o.payloadLimit);
-    s.set_read_timeout(10, 0);
-    s.set_write_timeout(10, 0);
+    // Only for the "Keep-Alive" answer header: the listener keeps connections.
+    s.set_keep_alive_timeout(std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(o.idleTimeout).count()));
+    s.set_keep_alive_max_count(100000);
 }
 
-int bindPort(httplib::Server& s, const std::string& host, int port) {
-    if (port == 0) return s.bind_to_any_port(host);
-    return s.bind_to_port(host, port) ? port : -1;
+ListenerSettings listenerSettings(const Options& o) {
+    ListenerSettings l;
+    l.limits.maxBody = o.payloadLimit;
+    l.limits.maxHeaderBytes = o.maxHeaderBytes;
+    l.limits.maxHeaderCount = o.maxHeaderCount;
+    l.headDeadline = o.headDeadline;
+    l.requestDeadline = o.requestDeadline;
+    l.idleTimeout = o.idleTimeout;
+    l.maxConnections = o.maxConnections;
+    l.workers = o.threads;
+    return l;
 }
 
-bool waitRunning(const httplib::Server& s) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!s.is_running()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
+// TLS 1.2 and later, no renegotiation, no compression.
+SSL_CTX* tlsContext(const Options& o) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx) return nullptr;
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_options(ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (SSL_CTX_use_certificate_chain_file(ctx, o.certFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, o.keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(ctx) != 1) {
+        SSL_CTX_free(ctx);
+        return nullptr;
     }
-    return true;
+    return ctx;
 }
 
 }  // namespace
 
+void Server::TlsContextFree::operator()(ssl_ctx_st* ctx) const { SSL_CTX_free(ctx); }
+
 bool Server::start(std::string& error) {
     try {
-        std::filesystem::create_directories(options_.dataDir);
+        if (!createPrivateDirectories(options_.dataDir))
+            throw std::runtime_error("cannot create " + options_.dataDir.string());
+        makePrivateTree(options_.dataDir);
         db_ = std::make_unique<Database>(options_.dataDir / "sandbox.db");
     } catch (const std::exception& e) {
         error = std::string("cannot open the data folder: ") + e.what();
@@ -79,21 +98,21 @@ bool Server::start(std::string& error) {
                 "); run `make certs`";
         return false;
     }
-    http_ = std::make_unique<httplib::Server>();
-    tls_ = std::make_unique<httplib::SSLServer>(options_.certFile.c_str(), options_.keyFile.c_str());
-    if (!tls_->is_valid()) {
+    tlsContext_.reset(tlsContext(options_));
+    if (!tlsContext_) {
         error = "cannot load the TLS certificate or key";
         return false;
     }
+    http_ = std::make_unique<Router>();
+    tls_ = std::make_unique<Router>();
     configure(*http_, options_);
     configure(*tls_, options_);
     Routes::install(*this, *http_, *tls_);
+    httpListener_ = std::make_unique<Listener>(*http_, listenerSettings(options_), Routes::refusalBody);
+    tlsListener_ = std::make_unique<Listener>(*tls_, listenerSettings(options_), Routes::refusalBody, tlsContext_.get());
 
-    httpPort_ = bindPort(*http_, options_.bind, options_.httpPort);
-    if (httpPort_ <= 0) {
-        error = "cannot listen on " + options_.bind + ":" + std::to_string(options_.httpPort);
-        return false;
-    }
+    httpPort_ = httpListener_->bind(options_.bind, options_.httpPort, error);
+    if (httpPort_ <= 0) return false;
     {
         // Pictures are addressed on loopback, where the sandbox's own pages are served.
         std::string host = options_.bind;
@@ -101,19 +120,10 @@ bool Server::start(std::string& error) {
         if (host.find(':') != std::string::npos) host = "[" + host + "]";
         accounts_->setAvatarBase("http://" + host + ":" + std::to_string(httpPort_) + kAvatarPath);
     }
-    tlsPort_ = bindPort(*tls_, options_.bind, options_.tlsPort);
-    if (tlsPort_ <= 0) {
-        error = "cannot listen on " + options_.bind + ":" + std::to_string(options_.tlsPort);
-        http_.reset();
-        return false;
-    }
-    httpThread_ = std::thread([this] { http_->listen_after_bind(); });
-    tlsThread_ = std::thread([this] { tls_->listen_after_bind(); });
-    if (!waitRunning(*http_) || !waitRunning(*tls_)) {
-        error = "the listeners did not start";
-        stop();
-        return false;
-    }
+    tlsPort_ = tlsListener_->bind(options_.bind, options_.tlsPort, error);
+    if (tlsPort_ <= 0) return false;
+    httpListener_->start();
+    tlsListener_->start();
     if (!options_.portsFile.empty()) {
         auto tmp = options_.portsFile;
         tmp += ".tmp";
@@ -133,11 +143,13 @@ bool Server::start(std::string& error) {
     return true;
 }
 
+std::size_t Server::openConnections() const {
+    return (httpListener_ ? httpListener_->connections() : 0) + (tlsListener_ ? tlsListener_->connections() : 0);
+}
+
 void Server::stop() {
-    if (http_) http_->stop();
-    if (tls_) tls_->stop();
-    if (httpThread_.joinable()) httpThread_.join();
-    if (tlsThread_.joinable()) tlsThread_.join();
+    if (httpListener_) httpListener_->stop();
+    if (tlsListener_) tlsListener_->stop();
 }
 
 }  // namespace sandbox

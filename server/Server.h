@@ -5,14 +5,10 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "server/Options.h"
 
-namespace httplib {
-class Server;
-class SSLServer;
-}  // namespace httplib
+struct ssl_ctx_st;
 
 namespace sandbox {
 
@@ -20,6 +16,8 @@ class Database;
 class Outbox;
 class Accounts;
 class Payments;
+class Router;
+class Listener;
 
 class Server {
 public:
@@ -34,6 +32,8 @@ public:
     void stop();
 
     int httpPort() const { return httpPort_; }
+    // Connections the two listeners hold now, whatever they are doing.
+    std::size_t openConnections() const;
     int tlsPort() const { return tlsPort_; }
     const Options& options() const { return options_; }
 
@@ -51,9 +51,12 @@ private:
     std::unique_ptr<Outbox> outbox_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Payments> payments_;
-    std::unique_ptr<httplib::Server> http_;
-    std::unique_ptr<httplib::SSLServer> tls_;
-    std::thread httpThread_, tlsThread_;
+    struct TlsContextFree {
+        void operator()(ssl_ctx_st* ctx) const;
+    };
+    std::unique_ptr<ssl_ctx_st, TlsContextFree> tlsContext_;
+    std::unique_ptr<Router> http_, tls_;
+    std::unique_ptr<Listener> httpListener_, tlsListener_;
     int httpPort_ = 0, tlsPort_ = 0;
     std::atomic<long> serverErrors_{0};
     friend class Routes;

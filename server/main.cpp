@@ -1,5 +1,7 @@
 // farepay-sandbox: the sandbox payment server and its helper commands.
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -147,6 +149,11 @@ int main(int argc, char** argv) {
         if (!sandbox::parseOptions(args, options, error)) {
             std::cerr << error << "\n" << kUsage;
             return 2;
+        }
+        // Every connection is a descriptor; idle ones cost nothing else, so allow as many as the system does.
+        if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &files);
         }
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);

@@ -26,18 +26,6 @@ std::filesystem::path defaultDataDirectory() {
     return home.empty() ? std::filesystem::current_path() / "farepay-data" : home / "farepay";
 }
 
-// Creates each missing folder of the path readable by its owner only.
-void makePrivateDirectories(const std::filesystem::path& dir) {
-    std::filesystem::path partial;
-    for (const auto& part : dir) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            platform::log("Settings folder %@ cannot be created", {partial.string()});
-            return;
-        }
-    }
-}
-
 // The database file is created for its owner only before SQLite opens it; its journal files
 // take the same permissions.
 void createPrivateFile(const std::filesystem::path& file) {
@@ -75,6 +63,19 @@ std::string decimal(double value) {
 }
 
 }  // namespace
+
+bool SettingsStore::makePrivateFolder(const std::filesystem::path& dir) {
+    std::filesystem::path partial;
+    for (const auto& part : dir) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            platform::log("Settings folder %@ cannot be created", {partial.string()});
+            return false;
+        }
+    }
+    // A folder made before, by an older version or by hand, may be open to others.
+    return ::chmod(dir.c_str(), 0700) == 0;
+}
 
 struct SettingsStore::Impl {
     std::filesystem::path file;
@@ -148,7 +149,7 @@ std::shared_ptr<SettingsStore> SettingsStore::standardUserDefaults() {
     if (auto store = slot.lock()) {
         return store;
     }
-    makePrivateDirectories(dir);
+    makePrivateFolder(dir);
     auto store = std::make_shared<SettingsStore>(dir / "settings.sqlite");
     slot = store;
     return store;

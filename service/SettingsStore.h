@@ -17,6 +17,9 @@ public:
     // The standard store: "settings.sqlite" in the environment's data directory, opened once per
     // directory.
     static std::shared_ptr<SettingsStore> standardUserDefaults();
+    // Creates each missing folder of `dir` for its owner only and takes every other access away
+    // from `dir` itself (0700), whoever made it. False when that fails.
+    static bool makePrivateFolder(const std::filesystem::path& dir);
 
     explicit SettingsStore(const std::filesystem::path& file);
     ~SettingsStore();

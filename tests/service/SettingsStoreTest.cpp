@@ -167,4 +167,28 @@ TEST_F(SettingsStoreTest, StandardStoreLivesInAPrivateDataFolder) {
     EXPECT_TRUE(SettingsStore::standardUserDefaults()->boolForKey("FirstRun"));
 }
 
+// The front end makes the folder before the store opens it: whoever comes first, it ends 0700,
+// and a folder an older version left open is closed.
+TEST_F(SettingsStoreTest, DataFolderIsTheOwnersOnlyWhoeverMadeIt) {
+    struct Case {
+        const char* what;
+        fs::path dir;
+        bool existsOpen;
+    } cases[] = {
+        {"missing, nested", dir_ / "a" / "b" / "data", false},
+        {"existing 0755", dir_ / "open", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.existsOpen) {
+            fs::create_directories(c.dir);
+            fs::permissions(c.dir, fs::perms(0755));
+        }
+        EXPECT_TRUE(SettingsStore::makePrivateFolder(c.dir));
+        struct stat info {};
+        ASSERT_EQ(::stat(c.dir.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+}
+
 }  // namespace

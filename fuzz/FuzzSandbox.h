@@ -1,0 +1,127 @@
+#pragma once
+// The sandbox for fuzz targets: a demo-seeded database in a temporary folder, the real routes
+// on routers of their own that are fed requests from memory, never through a socket, and a
+// driver session opened first so that the placeholders @MSCODE@, @PHONE@ and @NOW@ in a request
+// reach the operations behind the session check.
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fuzz/FuzzCheck.h"
+#include "server/Log.h"
+#include "server/Router.h"
+#include "server/Routes.h"
+#include "server/Seed.h"
+#include "server/Server.h"
+#include "service/crypto/Crypto.h"
+
+namespace fuzz {
+
+struct Response {
+    int status = 0;
+    std::string body;
+};
+
+inline Response parseResponse(const std::string& raw) {
+    Response r;
+    if (raw.rfind("HTTP/1.1 ", 0) == 0) r.status = std::atoi(raw.c_str() + 9);
+    const auto split = raw.find("\r\n\r\n");
+    if (split != std::string::npos) r.body = raw.substr(split + 4);
+    return r;
+}
+
+inline std::string transDate() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%y%m%d%H%M%S", &tm);
+    return buf;
+}
+
+inline void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+}
+
+class Sandbox {
+public:
+    Sandbox() {
+        sandbox::setLogQuiet(true);
+        const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                              : std::filesystem::temp_directory_path();
+        dir_ = base / ("farepay-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        sandbox::Options o;
+        o.httpPort = 0;
+        o.tlsPort = 0;
+        o.threads = 1;
+        o.dataDir = dir_;
+        o.certFile = std::filesystem::path(FAREPAY_CERT_DIR) / "server.crt";
+        o.keyFile = std::filesystem::path(FAREPAY_CERT_DIR) / "server.key";
+        o.seedDemo = true;
+        o.quiet = true;
+        o.printOutbox = false;
+        // start() opens and seeds the storage; its own listeners stay idle on loopback.
+        server_ = std::make_unique<sandbox::Server>(o);
+        std::string error;
+        if (!server_->start(error)) {
+            std::fprintf(stderr, "sandbox: %s\n", error.c_str());
+            std::abort();
+        }
+        sandbox::Routes::install(*server_, http_, tls_);
+        peer_ = {"127.0.0.1", "127.0.0.1", 50000, server_->httpPort()};
+
+        std::string password = crypto::md5Hex(sandbox::demo::DriverPassword);
+        for (auto& c : password) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const nlohmann::json login = {
+            {"AccountName", sandbox::demo::DriverPhone}, {"Password", password}, {"TransDate", transDate()}};
+        const auto r = parseResponse(respond(false, request("POST", "/Mavrin/api/driver/login", "application/json", login.dump())));
+        const auto reply = nlohmann::json::parse(r.body, nullptr, false);
+        FUZZ_CHECK(reply.is_object() && reply.value("mscode", "") != "");
+        mscode_ = reply["mscode"];
+    }
+    ~Sandbox() {
+        server_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // A request with a Content-Length body, as a loopback client sends it to the sandbox's port.
+    std::string request(const std::string& method, const std::string& path, const std::string& type,
+                        const std::string& body) const {
+        std::string r = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->httpPort()) + "\r\n";
+        if (!type.empty()) r += "Content-Type: " + type + "\r\n";
+        r += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return r;
+    }
+    // The placeholders replaced by the live session's values.
+    void fillIn(std::string& text) const {
+        replaceAll(text, "@MSCODE@", mscode_);
+        replaceAll(text, "@PHONE@", sandbox::demo::DriverPhone);
+        replaceAll(text, "@NOW@", transDate());
+        replaceAll(text, "@PORT@", std::to_string(server_->httpPort()));
+    }
+    // The whole answer (status line, headers, body) of the plain or the TLS listener's routes.
+    std::string respond(bool overTls, const std::string& raw) {
+        return (overTls ? tls_ : http_).respond(raw, peer_, false).bytes;
+    }
+    long serverErrors() const { return server_->serverErrors(); }
+
+private:
+    std::filesystem::path dir_;
+    std::unique_ptr<sandbox::Server> server_;
+    sandbox::Router http_, tls_;
+    sandbox::Peer peer_;
+    std::string mscode_;
+};
+
+}  // namespace fuzz
