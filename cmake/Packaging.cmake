@@ -36,9 +36,10 @@ install(PROGRAMS ${PROJECT_BINARY_DIR}/packaging/start DESTINATION ${sandbox_lib
 install(FILES ${PROJECT_BINARY_DIR}/packaging/farepay-sandbox.service DESTINATION lib/systemd/user
   COMPONENT sandbox)
 
-# The desktop entry and the metainfo, as installed, pass their validators.
-add_test(NAME packaging_metadata COMMAND ${packaging}/validate.sh ${PROJECT_BINARY_DIR})
-set_tests_properties(packaging_metadata PROPERTIES SKIP_RETURN_CODE 77)
+# The desktop entry, the metainfo and the user unit, as installed, pass their validators.
+add_test(NAME packaging_metadata COMMAND ${packaging}/validate.sh metadata ${PROJECT_BINARY_DIR})
+add_test(NAME packaging_user_unit COMMAND ${packaging}/validate.sh unit ${PROJECT_BINARY_DIR} ${CMAKE_INSTALL_PREFIX})
+set_tests_properties(packaging_metadata packaging_user_unit PROPERTIES SKIP_RETURN_CODE 77)
 
 # Everything the packages hold, so a package build can leave the tests and benchmarks out.
 add_custom_target(package_contents DEPENDS farepay farepay_media farepay_network farepay-sandbox)
