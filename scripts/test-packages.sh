@@ -70,6 +70,13 @@ dpkg -L farepay farepay-sandbox | sort -u >"$work/owned"
 desktop=$(grep -x '.*/applications/.*\.desktop' "$work/owned")
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 command -v "$exec_line" >/dev/null || fail "the desktop entry runs '$exec_line', which is not on PATH"
+# Every program and module finds all its libraries (the modules load only on first use).
+while read -r path; do
+  [ -f "$path" ] && [ "$(head -c 4 "$path")" = $'\x7fELF' ] || continue
+  missing=$(ldd "$path" | grep 'not found' || true)
+  [ -z "$missing" ] || fail "$path: $missing"
+  echo "  $path: its libraries are all there"
+done <"$work/owned"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 512x512 scalable; do
   ls /usr/share/icons/hicolor/$size/apps/"$icon".* >/dev/null 2>&1 || fail "no $size icon named $icon"
