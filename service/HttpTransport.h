@@ -1,15 +1,16 @@
 #pragma once
-// The HTTP client of BackendManager: libcurl's multi interface on one worker thread of its own.
-// Connections (and TLS sessions) are kept and reused between requests. Every completion is
-// posted to the main queue that was current when the request was sent, exactly once. Destroying
-// the transport never cancels a request: the worker finishes what is in flight, delivers it and
-// only then stops.
+// The HTTP client of BackendManager: libcurl's multi interface on one worker thread of its own
+// (service/CurlEngine.h). Connections (and TLS sessions) are kept and reused between requests.
+// Every completion is posted to the main queue that was current when the request was sent,
+// exactly once. Destroying the transport never cancels a request: it waits while the worker
+// finishes what is in flight and delivers it, then joins the worker.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "service/Endpoints.h"
 #include "service/Error.h"
@@ -33,6 +34,9 @@ enum ResponseErrorCode : long {
     kCannotParseResponse = -1018,
 };
 
+class CurlEngine;
+struct CurlHeaderList;
+
 class HttpTransport {
 public:
     using Completion = std::function<void(HttpResult)>;
@@ -54,16 +58,16 @@ public:
     // connection, which curl never retries.
     void send(Method method, const std::string& url, std::string body, Completion completion, bool atMostOnce = false);
 
-    // The acceptance rules for a finished exchange (status, Content-Type header, body bytes).
+    // The acceptance rules for a finished exchange (status, Content-Type header, body bytes);
+    // service/ResponseAcceptance.cpp.
     static HttpResult interpretResponse(long status, const std::string& contentType, const std::string& body);
 
-    // Encodes the members of a JSON object as a query string ("a=1&b=x%20y").
+    // Encodes the members of a JSON object as a query string ("a=1&b=x%20y"); service/QueryString.cpp.
     static std::string queryString(const JSON& parameters);
 
 private:
-    struct Engine;
-    struct HeaderList;
-    std::shared_ptr<Engine> engine_;
+    std::unique_ptr<CurlEngine> engine_;
+    std::thread worker_;  // runs engine_
     std::map<std::string, std::string> headers_;
-    std::shared_ptr<const HeaderList> headerList_;  // built from headers_ when first needed
+    std::shared_ptr<const CurlHeaderList> headerList_;  // built from headers_ when first needed
 };

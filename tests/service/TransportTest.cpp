@@ -190,7 +190,7 @@ TEST_F(Transport, ManyRequestsAtOnceEachCallTheirHandlerOnceOnTheMainThread) {
     EXPECT_EQ(offMain, 0);
 }
 
-TEST_F(Transport, AnInFlightRequestIsDeliveredAfterItsManagerIsGone) {
+TEST_F(Transport, AnInFlightRequestIsDeliveredWhenItsManagerGoes) {
     http.hold("/Mavrin/api/driver/checkaccount");
     int calls = 0;
     std::optional<JSON> got;
@@ -199,9 +199,16 @@ TEST_F(Transport, AnInFlightRequestIsDeliveredAfterItsManagerIsGone) {
         got = response;
     });
     ASSERT_TRUE(http.waitForRequests(1));
-    backend.reset();
+    // Dropping the manager waits for the request in flight, so it is dropped beside the test.
+    std::atomic<bool> dropped{false};
+    std::thread drop([&dropped, manager = std::move(backend)]() mutable {
+        manager.reset();
+        dropped = true;
+    });
+    EXPECT_FALSE(loop->runUntil([&] { return dropped.load(); }, std::chrono::milliseconds(300)))
+        << "the manager went while its request was held";
     http.release();
-    ASSERT_TRUE(loop->runUntil([&] { return calls > 0; }));
+    drop.join();  // the worker is joined: the answer has been posted
     loop->runPending();
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(got);

@@ -1,0 +1,20 @@
+#pragma once
+// Whether a request's address may go to the TLS base: an https address must name the host its
+// certificate is checked against (an empty host allows every address). Operations use a
+// handful of addresses, so each answer is kept; GET queries make addresses unbounded, so the
+// cache starts over when it is full. Used by the transport's worker thread only.
+
+#include <string>
+#include <unordered_map>
+
+class TlsHostCheck {
+public:
+    explicit TlsHostCheck(std::string tlsHost) : tlsHost_(std::move(tlsHost)) {}
+    bool allows(const std::string& url);
+    const std::string& host() const { return tlsHost_; }
+
+private:
+    static constexpr std::size_t kCacheSize = 64;
+    std::string tlsHost_;
+    std::unordered_map<std::string, bool> checked_;
+};
