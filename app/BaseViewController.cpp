@@ -145,8 +145,15 @@ void BaseViewController::startCall(const Call& call, ResponseHandler onResponse,
 }
 
 void BaseViewController::showCallFailure(const Error& error) {
-    showToastOverVisibleScreen(error.domain == kRequestErrorDomain ? error.localizedDescription
-                                                                   : std::string(kConnectionFailedMessage));
+    const std::string message =
+        error.domain == kRequestErrorDomain ? error.localizedDescription : std::string(kConnectionFailedMessage);
+    // Calls that fail together (a tab set's first requests) say it once: the same words already
+    // on screen need no second toast after them.
+    if (auto* window = appWindow(*this)) {
+        auto& toasts = window->toasts();
+        if (auto shown = toasts.current(); shown && shown->text() == message && toasts.waiting() == 0) return;
+    }
+    showToastOverVisibleScreen(message);
 }
 
 void BaseViewController::showToastOverVisibleScreen(const std::string& message) {

@@ -56,7 +56,7 @@ public:
     bool isCallInFlight() const { return callInFlight_; }
     // What a call that ended without an answer shows: a request the client itself refused to
     // send, with the client's message; any other failure, kConnectionFailedMessage. The toast
-    // goes over the screen a person sees.
+    // goes over the screen a person sees, unless the same words are on screen already.
     void showCallFailure(const Error& error);
     // Server calls of all screens that have not answered yet (main thread).
     static std::size_t callsInFlight();

@@ -131,6 +131,21 @@ TEST_F(Shell, TwoToastsComeOneAfterAnotherOnTheClock) {
     EXPECT_EQ(toasts.current(), nullptr);
 }
 
+TEST_F(Shell, CallsThatFailTogetherShowOneConnectionToastOverTheScreenShown) {
+    // The tab set's history and account requests, both refused, while the payment tab shows.
+    app.useServer(Endpoints::forHost("127.0.0.1", AppHarness::refusingPort(), AppHarness::refusingPort()));
+    app.window()->setRootViewController(std::make_shared<MainViewController>());
+    ASSERT_TRUE(app.waitForCalls());
+    auto& toasts = app.window()->toasts();
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->text(), BaseViewController::kConnectionFailedMessage);
+    EXPECT_EQ(toasts.waiting(), 0u);
+    auto shown = app.top<InputAmountViewController>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(toasts.current()->superview(), shown->view());
+    EXPECT_EQ(app.alert(), nullptr);
+}
+
 TEST_F(Shell, NavigationBarLookIsAppliedApplicationWide) {
     auto& look = ui::NavigationBar::appearance().looks();
     ASSERT_TRUE(look.barTintColor);
