@@ -5,11 +5,14 @@
 // picture is checked to be a finished screen, not an empty one.
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <filesystem>
 
 #include "app/MainViewController.h"
+#include "desktop/QtDocumentSaver.h"
 #include "screens/account/AccountViewController.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/history/DatePickerViewController.h"
@@ -134,6 +137,12 @@ TEST_F(Screenshots, Tour) {
         return false;
     }, 20s));
     save("result", 700ms);
+    // The payment's receipt, as "Lưu biên lai" writes it (the PDF beside it stays out of the docs).
+    app->devices().documents->setChooser(
+        [this](const QString&, const QString&, const QString&) { return dir_ + QStringLiteral("/receipt.png"); });
+    click(controlFor(*result, "btnSaveReceiptClicked:"));
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(dir_ + QStringLiteral("/receipt.pdf")); }));
+    QFile::remove(dir_ + QStringLiteral("/receipt.pdf"));
 
     click(controlFor(*result, "btnHistoryClicked:"));
     auto history = waitForTop<HistoryViewController>();
