@@ -25,35 +25,15 @@
 #include "server/Seed.h"
 #include "service/BackendManager.h"
 #include "tests/desktop/AppFixture.h"
+#include "tests/desktop/ScreenOwners.h"
 #include "toolkit/LayoutLoader.h"
 
 namespace desktoptest {
 namespace {
 
-using Make = std::function<std::shared_ptr<ui::ViewController>()>;
-
-template <class T>
-Make make() {
-    return [] { return std::make_shared<T>(); };
-}
-
-// Every screen a person reaches, as its own navigation stack's second screen (with a back arrow).
-const std::vector<std::pair<std::string, Make>>& screens() {
-    static const std::vector<std::pair<std::string, Make>> all = {
-        {"LoginViewController", make<LoginViewController>()},
-        {"RegisterViewController", make<RegisterViewController>()},
-        {"ForgotPassViewController", make<ForgotPassViewController>()},
-        {"ChangePassViewController", make<ChangePassViewController>()},
-        {"AccountViewController", make<AccountViewController>()},
-        {"InputAmountViewController", make<InputAmountViewController>()},
-        {"ZolentViewController", make<ZolentViewController>()},
-        {"PaymentViewController", make<PaymentViewController>()},
-        {"ResultPaymentViewController", make<ResultPaymentViewController>()},
-        {"HistoryViewController", make<HistoryViewController>()},
-        {"HistoryDetailView", make<HistoryDetailView>()},
-    };
-    return all;
-}
+// Every screen a person reaches, each pushed as its own navigation stack's second screen (with a
+// back arrow).
+const std::map<std::string, MakeScreen>& screens() { return layoutOwners(); }
 
 QString accessibleName(QWidget* w) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);

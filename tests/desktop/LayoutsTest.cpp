@@ -23,37 +23,13 @@
 #include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ZolentViewController.h"
 #include "tests/desktop/QtFixture.h"
+#include "tests/desktop/ScreenOwners.h"
 #include "toolkit/LayoutLoader.h"
 
 namespace desktoptest {
 namespace {
 
-using Make = std::function<std::shared_ptr<ui::ViewController>()>;
-
-template <class T>
-Make make() {
-    return [] { return std::make_shared<T>(); };
-}
-
-// The screen that owns each layout (the toolkit's sample and the cell are checked apart).
-const std::map<std::string, Make>& owners() {
-    static const std::map<std::string, Make> m = {
-        {"AccountViewController", make<AccountViewController>()},
-        {"ChangePassViewController", make<ChangePassViewController>()},
-        {"DatePickerViewController", make<DatePickerViewController>()},
-        {"ForgotPassViewController", make<ForgotPassViewController>()},
-        {"HistoryDetailView", make<HistoryDetailView>()},
-        {"HistoryViewController", make<HistoryViewController>()},
-        {"InputAmountViewController", make<InputAmountViewController>()},
-        {"LoginViewController", make<LoginViewController>()},
-        {"PaymentViewController", make<PaymentViewController>()},
-        {"RegisterViewController", make<RegisterViewController>()},
-        {"ResultPaymentViewController", make<ResultPaymentViewController>()},
-        {"StartViewController", make<StartViewController>()},
-        {"ZolentViewController", make<ZolentViewController>()},
-    };
-    return m;
-}
+const std::map<std::string, MakeScreen>& owners() { return layoutOwners(); }
 
 std::vector<std::string> layoutNames() {
     std::vector<std::string> names;

@@ -37,6 +37,13 @@ protected:
         app->delegate()->window()->setRootViewController(std::make_shared<ui::NavigationController>(screen));
         return waitForTop<T>();
     }
+    // The result of a payment of 150.000 VNĐ with this code line, on screen.
+    std::shared_ptr<ResultPaymentViewController> showResult(const std::string& code) {
+        auto screen = std::make_shared<ResultPaymentViewController>();
+        screen->txtAmount = "150.000 VNĐ";
+        screen->txtMGD = code;
+        return showAlone(screen);
+    }
     // The PDF's text as pdftotext reads it; empty when the tool is missing.
     static QString pdfText(const QString& path) {
         const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
@@ -83,10 +90,7 @@ protected:
 };
 
 TEST_F(ReceiptFiles, TheResultScreensReceiptIsAPictureAndAPdfWithTheAmountCodeAndTime) {
-    auto screen = std::make_shared<ResultPaymentViewController>();
-    screen->txtAmount = "150.000 VNĐ";
-    screen->txtMGD = "PG - 98765";
-    auto result = showAlone(screen);
+    auto result = showResult("PG - 98765");
     ASSERT_NE(result, nullptr);
     const QString text = saveAndRead(*result, QStringLiteral("PG-98765"));
     const QString time = QString::fromStdString(AppDelegate::dateString(result->paidAt, "yyyy-MM-dd HH:mm:ss"));
@@ -115,10 +119,7 @@ TEST_F(ReceiptFiles, TheDetailScreensReceiptHoldsTheTransactionAsListed) {
 }
 
 TEST_F(ReceiptFiles, AFileThatCannotBeWrittenIsReportedAndACancelIsNot) {
-    auto screen = std::make_shared<ResultPaymentViewController>();
-    screen->txtAmount = "150.000 VNĐ";
-    screen->txtMGD = "PG - 1";
-    auto result = showAlone(screen);
+    auto result = showResult("PG - 1");
     ASSERT_NE(result, nullptr);
     app->devices().documents->setChooser([](const QString&, const QString&, const QString&) { return QString(); });
     click(controlFor(*result, "btnSaveReceiptClicked:"));

@@ -71,14 +71,6 @@ protected:
         app.tap(screen, "btnSearchClicked:");
         app.waitForCalls();
     }
-    std::shared_ptr<ResultPaymentViewController> pay() {
-        tls->reply(kOneTimePath, json({{"Status", 1}, {"ResponseCode", "98765"}}));
-        auto scanner = openScanner("150000");
-        if (!scanner) return nullptr;
-        show(scanner, codeFrame("T4821_1"));
-        app.waitForCalls();
-        return app.top<ResultPaymentViewController>();
-    }
     std::shared_ptr<HistoryDetailView> openDetail(HistoryViewController& list, int row, const nlohmann::json& record) {
         http.reply(kHistoryPath, listOf(nlohmann::json::array({record})));
         list.tbHistory->selectRow(row);
@@ -127,7 +119,7 @@ TEST(Receipts, FileNamesKeepTheCodesLettersAndDigitsOnly) {
 }
 
 TEST_F(DriverDocuments, TheResultScreensReceiptHoldsThePaymentAndSaysItWasSaved) {
-    auto result = pay();
+    auto result = payOneTime();
     ASSERT_NE(result, nullptr);
     ASSERT_TRUE(app.tap(*result, "btnSaveReceiptClicked:"));
     ASSERT_EQ(saver->receipts().size(), 1u);
@@ -148,7 +140,7 @@ TEST_F(DriverDocuments, TheResultScreensReceiptHoldsThePaymentAndSaysItWasSaved)
 }
 
 TEST_F(DriverDocuments, ACancelledSaveSaysNothingAndAFailedOneSaysWhy) {
-    auto result = pay();
+    auto result = payOneTime();
     ASSERT_NE(result, nullptr);
     saver->answerWith(true, "");
     ASSERT_TRUE(app.tap(*result, "btnSaveReceiptClicked:"));

@@ -14,6 +14,7 @@
 #include "platform/capture/PreviewLayer.h"
 #include "screens/history/HistoryViewController.h"
 #include "screens/payment/InputAmountViewController.h"
+#include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ZolentViewController.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/QrFrames.h"
@@ -115,6 +116,15 @@ protected:
         for (int n = 0; n < times; ++n) frames->pushStill(frame);
         session->waitUntilIdle();
         app.loop->runPending();
+    }
+    // A one-time payment of 150.000 that the server accepts with code 98765: its result screen.
+    std::shared_ptr<ResultPaymentViewController> payOneTime() {
+        tls->reply(kOneTimePath, json({{"Status", 1}, {"ResponseCode", "98765"}}));
+        auto scanner = openScanner("150000");
+        if (!scanner) return nullptr;
+        show(scanner, codeFrame("T4821_1"));
+        app.waitForCalls();
+        return app.top<ResultPaymentViewController>();
     }
     static platform::capture::Frame codeFrame(const std::string& text) {
         return testsupport::qrFrame(640, 480, text, 220).toFrame();

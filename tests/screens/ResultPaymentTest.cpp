@@ -10,14 +10,6 @@ namespace {
 
 class ResultScreen : public PaymentScreens {
 protected:
-    std::shared_ptr<ResultPaymentViewController> pay() {
-        tls->reply(kOneTimePath, json({{"Status", 1}, {"ResponseCode", "98765"}}));
-        auto scanner = openScanner("150000");
-        if (!scanner) return nullptr;
-        show(scanner, codeFrame("T4821_1"));
-        app.waitForCalls();
-        return app.top<ResultPaymentViewController>();
-    }
     std::shared_ptr<ui::NavigationController> paymentStack() {
         return std::static_pointer_cast<ui::NavigationController>(main->tabBarController->viewControllers()[1]);
     }
@@ -26,7 +18,7 @@ protected:
 }  // namespace
 
 TEST_F(ResultScreen, ShowsTheAmountAndCodeAndSoundsOnEveryAppearance) {
-    auto result = pay();
+    auto result = payOneTime();
     ASSERT_NE(result, nullptr);
     auto title = std::dynamic_pointer_cast<ui::Label>(result->navigationItem().titleView());
     ASSERT_NE(title, nullptr);
@@ -45,7 +37,7 @@ TEST_F(ResultScreen, ShowsTheAmountAndCodeAndSoundsOnEveryAppearance) {
 
 TEST_F(ResultScreen, BackAndHomeReturnToAnEmptyAmountScreen) {
     for (int way = 0; way < 2; ++way) {
-        auto result = pay();
+        auto result = payOneTime();
         ASSERT_NE(result, nullptr) << way;
         if (way == 0) {
             auto back = result->navigationItem().leftBarButtonItem();
@@ -64,7 +56,7 @@ TEST_F(ResultScreen, BackAndHomeReturnToAnEmptyAmountScreen) {
 }
 
 TEST_F(ResultScreen, HistoryRebuildsTheTabsAndShowsTheHistoryTab) {
-    auto result = pay();
+    auto result = payOneTime();
     ASSERT_NE(result, nullptr);
     auto oldTabs = main->tabBarController;
     http.clearRequests();
