@@ -167,9 +167,13 @@ TEST_F(Accessibility, TabFollowsTheLayoutAndEnterSignsIn) {
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         order << accessibleName(QApplication::focusWidget());
     }
-    EXPECT_EQ(order.join(" | ").toStdString(),
-              "Không phải tôi? | Số điện thoại | Chọn từ danh bạ | Mật khẩu | Hiện mật khẩu | Ghi nhớ đăng nhập | "
-              "Quên mật khẩu? | Đăng nhập | Đăng ký | Không phải tôi?");
+    // "Không phải tôi?" is there only for a known account.
+    QStringList cycle = {"Số điện thoại", "Chọn từ danh bạ", "Mật khẩu", "Hiện mật khẩu", "Ghi nhớ đăng nhập",
+                         "Quên mật khẩu?", "Đăng nhập", "Đăng ký"};
+    if (login->btnNotMe && !login->btnNotMe->isHidden()) cycle.prepend("Không phải tôi?");
+    QStringList expected;
+    for (qsizetype i = 0; i < order.size(); ++i) expected << cycle[i % cycle.size()];
+    EXPECT_EQ(order.join(" | ").toStdString(), expected.join(" | ").toStdString());
 
     // Enter in the first field goes on to the next; in the last one it presses "Đăng nhập".
     QWidget* phone = widgetOf(login->txtPhoneNumber);
