@@ -5,6 +5,7 @@
 #include "platform/Environment.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/Text.h"
 #include "service/HttpTransport.h"
 #include "toolkit/AlertView.h"
 #include "toolkit/BarButtonItem.h"
@@ -241,10 +242,7 @@ void BaseViewController::peoplePickerNavigationControllerDidCancel(PeoplePickerN
 }
 
 std::string BaseViewController::getStringFromCFTypeRef(const std::string& value) {
-    const auto first = value.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    const auto last = value.find_last_not_of(" \t");
-    return value.substr(first, last - first + 1);
+    return std::string(platform::trimmed(value, platform::kBlanks));
 }
 
 std::string BaseViewController::getFullNameFromContact(const platform::Person& person) {

@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Text.h"
 #include "server/Log.h"
 #include "server/Payments.h"
 #include "server/Seed.h"
@@ -37,11 +38,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kClients = 64;
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string transDate() {
     std::time_t t = std::time(nullptr);
@@ -133,7 +129,7 @@ int main(int argc, char** argv) {
     httplib::Client admin("127.0.0.1", server.httpPort());
     auto login = json::parse(admin.Post("/Mavrin/api/driver/login",
                                         json{{"AccountName", sandbox::demo::DriverPhone},
-                                             {"Password", lower(crypto::md5Hex(sandbox::demo::DriverPassword))},
+                                             {"Password", platform::asciiLower(crypto::md5Hex(sandbox::demo::DriverPassword))},
                                              {"TransDate", transDate()}}
                                             .dump(),
                                         "application/json")
@@ -217,7 +213,7 @@ int main(int argc, char** argv) {
                     auto t = timed(CardLogin, [&] {
                         return http.Post("/Mavrin/api/taxi/login",
                                          json{{"mscode", mscode}, {"AccountName", holder.accountName},
-                                              {"Password", lower(crypto::md5Hex(holder.password))}, {"Location", ""}}
+                                              {"Password", platform::asciiLower(crypto::md5Hex(holder.password))}, {"Location", ""}}
                                              .dump(),
                                          "application/json");
                     });

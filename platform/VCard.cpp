@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/Text.h"
+
 namespace platform {
 
 namespace {
@@ -67,12 +69,6 @@ std::vector<std::string> components(std::string_view v) {
     return parts;
 }
 
-std::string trim(std::string s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 // The label of a TEL or EMAIL from its parameters ("TYPE=CELL,VOICE", or 2.1's bare "CELL").
 std::string labelOf(const std::vector<std::string>& params, bool phone) {
     std::string all;
@@ -85,7 +81,7 @@ std::string labelOf(const std::vector<std::string>& params, bool phone) {
 }
 
 std::optional<std::string> nonEmpty(std::string s) {
-    s = trim(std::move(s));
+    s = std::string(platform::trimmed(s, platform::kBlanks));
     if (s.empty()) return std::nullopt;
     return s;
 }
@@ -109,8 +105,8 @@ std::vector<Person> parseVCards(std::string_view text) {
         std::string piece, name;
         std::getline(hs, name, ';');
         while (std::getline(hs, piece, ';')) params.push_back(piece);
-        name = upper(trim(name));
-        if (name == "BEGIN" && upper(trim(value)) == "VCARD") {
+        name = upper(std::string(platform::trimmed(name, platform::kBlanks)));
+        if (name == "BEGIN" && upper(std::string(platform::trimmed(value, platform::kBlanks))) == "VCARD") {
             card = Person{};
             card->recordId = static_cast<int>(people.size()) + 1;
             formatted.clear();
@@ -129,9 +125,9 @@ std::vector<Person> parseVCards(std::string_view text) {
             card->firstName = nonEmpty(n[1]);
             card->middleName = nonEmpty(n[2]);
         } else if (name == "FN") {
-            formatted = trim(unescape(value));
+            formatted = platform::trimmed(unescape(value), platform::kBlanks);
         } else if (name == "TEL" || name == "EMAIL") {
-            std::string v = trim(unescape(value));
+            std::string v(platform::trimmed(unescape(value), platform::kBlanks));
             if (name == "TEL" && v.rfind("tel:", 0) == 0) v = v.substr(4);
             if (v.empty()) continue;
             ContactValue cv{nextValue++, labelOf(params, name == "TEL"), v};

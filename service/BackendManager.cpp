@@ -6,6 +6,7 @@
 
 #include "platform/Environment.h"
 #include "platform/MainQueue.h"
+#include "platform/Text.h"
 #include "service/HttpTransport.h"
 #include "service/InputRules.h"
 #include "service/IntegerValue.h"
@@ -45,13 +46,6 @@ private:
     JSON json_ = JSON::object();
     bool open_ = true;
 };
-
-Text lowered(Text text) {
-    if (text)
-        std::transform(text->begin(), text->end(), text->begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string transDate() { return InputRules::dateString(platform::wallNow(), "yyMMddHHmmss"); }
 
@@ -179,7 +173,7 @@ void BackendManager::checkVersionWithCompletionHandler(CompletionHandler handler
 // Account operations ----------------------------------------------------------------------------
 
 void BackendManager::loginWithCompletionHandler(Text accountName, Text password, CompletionHandler handler) {
-    Text hash = password ? lowered(encryption_.md5(*password)) : Text();
+    Text hash = password ? Text(platform::asciiLower(encryption_.md5(*password))) : Text();
     setJsonContentType();
     Body b;
     b.text("AccountName", accountName).text("Password", hash).text("TransDate", transDate());
@@ -271,7 +265,7 @@ void BackendManager::getUserNameFromSerialWithCompletionHandler(Text serial, Com
 
 void BackendManager::loginCustomerWithCompletionHandler(Text accountName, Text password, Text location,
                                                         CompletionHandler handler) {
-    Text hash = password ? lowered(encryption_.md5(*password)) : Text();
+    Text hash = password ? Text(platform::asciiLower(encryption_.md5(*password))) : Text();
     setJsonContentType();
     Body b;
     b.text("mscode", mscode).text("AccountName", accountName).text("Password", hash).text("Location", location);

@@ -64,7 +64,8 @@ HttpResult HttpTransport::interpretResponse(long status, const std::string& cont
     if (body.empty()) return {};
 
     const auto semicolon = contentType.find(';');
-    const std::string media = platform::asciiLower(platform::trimmed(std::string_view(contentType).substr(0, semicolon)));
+    const std::string media =
+        platform::asciiLower(platform::trimmed(std::string_view(contentType).substr(0, semicolon), platform::kBlanks));
     if (media != "application/json" && media != "text/json" && media != "text/javascript") {
         return {transport::makeError(kResponseErrorDomain, kUnacceptableContentType,
                           media.empty() ? "Request failed: the response has no content-type"
@@ -74,11 +75,13 @@ HttpResult HttpTransport::interpretResponse(long status, const std::string& cont
     std::string charset;
     for (auto pos = semicolon; pos != std::string::npos;) {
         const auto next = contentType.find(';', pos + 1);
-        const std::string_view param = platform::trimmed(std::string_view(contentType).substr(
-            pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1));
+        const std::string_view param = platform::trimmed(
+            std::string_view(contentType).substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1),
+            platform::kBlanks);
         const auto eq = param.find('=');
-        if (eq != std::string::npos && platform::asciiLower(platform::trimmed(param.substr(0, eq))) == "charset") {
-            charset = std::string(platform::trimmed(param.substr(eq + 1)));
+        const auto name = eq == std::string::npos ? std::string_view() : param.substr(0, eq);
+        if (eq != std::string::npos && platform::asciiLower(platform::trimmed(name, platform::kBlanks)) == "charset") {
+            charset = std::string(platform::trimmed(param.substr(eq + 1), platform::kBlanks));
             if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
                 charset = charset.substr(1, charset.size() - 2);
         }

@@ -6,17 +6,20 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/Text.h"
+
 namespace ui {
 
 namespace {
 int to255(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
 
+// Lower case, without any white space ("RGB( 1, 2, 3 )" → "rgb(1,2,3)").
 std::string lower(std::string_view s) {
     std::string out;
     for (char c : s) {
-        if (!std::isspace(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!platform::isAsciiSpace(c)) out += c;
     }
-    return out;
+    return platform::asciiLower(out);
 }
 
 int hexDigit(char c) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Text.h"
 #include "toolkit/Button.h"
 #include "toolkit/ImageView.h"
 #include "toolkit/Label.h"
@@ -37,21 +38,12 @@ std::filesystem::path& layoutDirectory() {
     return dir;
 }
 
-std::string trim(std::string s) {
-    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
-    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
-    return s;
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+using platform::asciiLower;
+using platform::trimmed;
 
 // "images/btn_back.png", ":/img/btn_back.svg" → "btn_back".
 std::string imageNameOf(const std::string& path) {
-    std::string p = trim(path);
+    std::string p(trimmed(path));
     if (p.empty()) return "";
     return std::filesystem::path(p).stem().string();
 }
@@ -76,9 +68,9 @@ struct Value {
     std::string text() const {
         std::string t = type();
         if (t == "color") return "";
-        return trim(node.child_value());
+        return std::string(trimmed(node.child_value()));
     }
-    bool boolean() const { return lower(text()) == "true"; }
+    bool boolean() const { return asciiLower(text()) == "true"; }
     double num() const { return number(text()); }
     Rect rect() const {
         return makeRect(number(node.child_value("x")), number(node.child_value("y")),
@@ -136,7 +128,7 @@ std::optional<ContentMode> contentModeOf(const std::string& s) {
         {"aspectfill", ContentMode::ScaleAspectFill}, {"center", ContentMode::Center},
         {"top", ContentMode::Top}, {"bottom", ContentMode::Bottom}, {"left", ContentMode::Left},
         {"right", ContentMode::Right}, {"redraw", ContentMode::Redraw}};
-    auto it = modes.find(lower(s));
+    auto it = modes.find(asciiLower(s));
     return it == modes.end() ? std::nullopt : std::optional<ContentMode>(it->second);
 }
 
@@ -145,7 +137,7 @@ std::optional<KeyboardType> keyboardOf(const std::string& s) {
         {"default", KeyboardType::Default}, {"number", KeyboardType::NumberPad},
         {"decimal", KeyboardType::DecimalPad}, {"phone", KeyboardType::PhonePad},
         {"email", KeyboardType::EmailAddress}, {"url", KeyboardType::URL}, {"ascii", KeyboardType::ASCIICapable}};
-    auto it = kinds.find(lower(s));
+    auto it = kinds.find(asciiLower(s));
     return it == kinds.end() ? std::nullopt : std::optional<KeyboardType>(it->second);
 }
 
@@ -162,7 +154,7 @@ std::map<std::string, std::string> styleDeclarations(std::string sheet) {
     while (std::getline(ss, decl, ';')) {
         auto colon = decl.find(':');
         if (colon == std::string::npos) continue;
-        out[lower(trim(decl.substr(0, colon)))] = trim(decl.substr(colon + 1));
+        out[asciiLower(trimmed(decl.substr(0, colon)))] = trimmed(decl.substr(colon + 1));
     }
     return out;
 }
@@ -222,7 +214,7 @@ private:
     }
 
     std::shared_ptr<View> make(const std::string& cls, const std::string& name, const Props& p) {
-        const std::string kind = lower(p.str("kind"));
+        const std::string kind = asciiLower(p.str("kind"));
         const bool pixmap = p.standard.count("pixmap") > 0;
         if (kind == "image" || (cls == "QLabel" && pixmap)) return std::make_shared<ImageView>();
         if (kind == "picker") return std::make_shared<PickerView>();
@@ -284,7 +276,7 @@ private:
             if (auto icon = p.standard.find("icon"); icon != p.standard.end()) {
                 const auto& n = icon->second.node;
                 std::string normal = n.child_value("normaloff");
-                if (normal.empty()) normal = trim(n.child_value());
+                if (normal.empty()) normal = trimmed(n.child_value());
                 if (!normal.empty()) button->setImage(imageNameOf(normal));
                 if (std::string on = n.child_value("normalon"); !on.empty())
                     button->setImage(imageNameOf(on), ControlState::Selected);

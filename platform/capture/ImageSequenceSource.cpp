@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/capture/ImageFile.h"
+#include "platform/Text.h"
 
 namespace platform::capture {
 
@@ -28,8 +29,7 @@ Expected<std::shared_ptr<ImageSequenceSource>> ImageSequenceSource::fromFolder(
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        auto ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const auto ext = platform::asciiLower(it->path().extension().string());
         if (it->is_regular_file() && (ext == ".pgm" || ext == ".ppm" || ext == ".png")) files.push_back(it->path());
     }
     if (ec)

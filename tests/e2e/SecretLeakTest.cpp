@@ -11,6 +11,7 @@
 #include <set>
 
 #include "app/MainViewController.h"
+#include "platform/Text.h"
 #include "platform/capture/Camera.h"
 #include "platform/capture/MemoryFrameSource.h"
 #include "screens/account/AccountViewController.h"
@@ -38,11 +39,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Every value of every table of an SQLite file, as text (blobs as their bytes).
 std::vector<std::string> databaseValues(const std::filesystem::path& file) {
@@ -271,7 +267,7 @@ TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
     for (const auto& p : passwords) {
         secrets.push_back(p);
         secrets.push_back(digests.md5(p));
-        secrets.push_back(lower(digests.md5(p)));
+        secrets.push_back(platform::asciiLower(digests.md5(p)));
     }
     for (auto& c : ciphers) secrets.push_back(std::move(c));
     for (auto& c : codes) secrets.push_back(std::move(c));

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <random>
 
+#include "platform/Text.h"
 #include "server/Log.h"
 #include "server/Outbox.h"
 #include "server/Seed.h"
@@ -35,11 +36,7 @@ const std::filesystem::path& certDir() {
 
 std::string md5Upper(const std::string& text) { return crypto::md5Hex(text); }
 
-std::string md5Lower(const std::string& text) {
-    auto s = crypto::md5Hex(text);
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string md5Lower(const std::string& text) { return platform::asciiLower(crypto::md5Hex(text)); }
 
 std::string cipher(const std::string& text, const std::string& key) {
     auto r = crypto::tripleDesEcb(true, key.substr(0, 24), text);

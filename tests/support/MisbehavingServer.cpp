@@ -14,14 +14,11 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/Text.h"
+
 namespace testsupport {
 
 namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 bool sendAll(int fd, const std::string& data) {
     std::size_t sent = 0;
@@ -35,8 +32,8 @@ bool sendAll(int fd, const std::string& data) {
 
 // The value of a header in a head block ("Name: value\r\n" lines), or "" when absent.
 std::string headerValue(const std::string& head, const std::string& name) {
-    const std::string lowered = lower(head);
-    const std::string key = "\r\n" + lower(name) + ":";
+    const std::string lowered = platform::asciiLower(head);
+    const std::string key = "\r\n" + platform::asciiLower(name) + ":";
     const auto at = lowered.find(key);
     if (at == std::string::npos) return {};
     auto from = at + key.size();
@@ -53,7 +50,7 @@ std::string withoutHopHeaders(const std::string& head) {
         auto end = head.find("\r\n", pos);
         if (end == std::string::npos) end = head.size();
         const std::string line = head.substr(pos, end - pos);
-        const std::string l = lower(line);
+        const std::string l = platform::asciiLower(line);
         if (l.rfind("connection:", 0) != 0 && l.rfind("keep-alive:", 0) != 0) out += line + "\r\n";
         pos = end + 2;
     }

@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Text.h"
+
 namespace testsupport {
 
 namespace {
 
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
+bool sameName(const std::string& a, const std::string& b) { return platform::asciiLower(a) == platform::asciiLower(b); }
 
 }  // namespace
 
