@@ -14,6 +14,7 @@ bool MemoryCredentialStore::setSecret(const std::string& name, const std::string
 
 std::optional<std::string> MemoryCredentialStore::secret(const std::string& name) {
     std::lock_guard lock(mutex_);
+    ++readAttempts_;
     if (!available_) {
         return std::nullopt;
     }
@@ -48,6 +49,16 @@ void MemoryCredentialStore::setRefusesWrites(bool refuses) {
 int MemoryCredentialStore::writeAttempts() const {
     std::lock_guard lock(mutex_);
     return writeAttempts_;
+}
+
+std::map<std::string, std::string> MemoryCredentialStore::all() const {
+    std::lock_guard lock(mutex_);
+    return secrets_;
+}
+
+int MemoryCredentialStore::readAttempts() const {
+    std::lock_guard lock(mutex_);
+    return readAttempts_;
 }
 
 }  // namespace platform

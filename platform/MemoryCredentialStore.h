@@ -21,6 +21,10 @@ public:
     void setRefusesWrites(bool refuses);
     // Every setSecret call so far, refused or not: how often a real keyring would have asked.
     int writeAttempts() const;
+    // Every secret() call so far, answered or not.
+    int readAttempts() const;
+    // What it holds, by name.
+    std::map<std::string, std::string> all() const;
 
 private:
     mutable std::mutex mutex_;
@@ -28,6 +32,7 @@ private:
     bool available_ = true;
     bool refusesWrites_ = false;
     int writeAttempts_ = 0;
+    int readAttempts_ = 0;
 };
 
 }  // namespace platform

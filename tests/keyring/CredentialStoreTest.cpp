@@ -74,23 +74,27 @@ TEST_P(CredentialStoreContract, EmptySecretIsAValue) {
     EXPECT_EQ(store_->secret("Password"), "");
 }
 
-TEST_P(CredentialStoreContract, SurvivesANewStoreObject) {
-    ASSERT_TRUE(store_->setSecret("Password", "kept"));
-    EXPECT_EQ(GetParam().make()->secret("Password"), "kept");
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Stores, CredentialStoreContract,
     ::testing::Values(
-        StoreKind{"Memory",
-                  [] {
-                      static auto shared = std::make_shared<platform::MemoryCredentialStore>();
-                      return shared;
-                  },
-                  false},
+        StoreKind{"Memory", [] { return std::make_shared<platform::MemoryCredentialStore>(); }, false},
         StoreKind{"SecretService",
                   [] { return std::make_shared<platform::SecretServiceCredentialStore>(testApplication()); }, true}),
     [](const ::testing::TestParamInfo<StoreKind>& param) { return std::string(param.param.name); });
+
+// The keychain keeps its entries: another store object of the same application reads them.
+TEST(SecretServiceCredentialStore, ASecretSurvivesANewStoreObject) {
+    if (keyringMissing()) {
+        GTEST_SKIP() << "FAREPAY_NO_KEYRING is set: no Secret Service in this session";
+    }
+    {
+        platform::SecretServiceCredentialStore first(testApplication());
+        ASSERT_TRUE(first.setSecret("Password", "kept"));
+    }
+    platform::SecretServiceCredentialStore second(testApplication());
+    EXPECT_EQ(second.secret("Password"), "kept");
+    EXPECT_TRUE(second.removeSecret("Password"));
+}
 
 TEST(SecretServiceCredentialStore, ApplicationsDoNotSeeEachOthersEntries) {
     if (keyringMissing()) {
@@ -152,6 +156,7 @@ TEST(SecretServiceCredentialStore, LockedKeyringReadsAsNotFound) {
                                 " --gtest_filter=SecretServiceCredentialStore.LockedKeyringReadsAsNotFound";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the child's own Secret Service did not start";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed; see its output above";
 }
 

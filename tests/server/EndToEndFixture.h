@@ -13,6 +13,7 @@
 
 #include "platform/Environment.h"
 #include "platform/Log.h"
+#include "platform/MemoryCredentialStore.h"
 #include "platform/RunLoop.h"
 #include "service/BackendManager.h"
 #include "service/History.h"
@@ -20,7 +21,6 @@
 #include "service/IntegerValue.h"
 #include "service/Session.h"
 #include "tests/server/SandboxFixture.h"
-#include "tests/support/MemoryCredentialStore.h"
 #include "tests/support/TempDir.h"
 
 namespace sandboxtest {
@@ -116,8 +116,8 @@ protected:
 
     std::shared_ptr<platform::RunLoop> loop = std::make_shared<platform::RunLoop>();
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
-    std::shared_ptr<testsupport::MemoryCredentialStore> credentials =
-        std::make_shared<testsupport::MemoryCredentialStore>();
+    std::shared_ptr<platform::MemoryCredentialStore> credentials =
+        std::make_shared<platform::MemoryCredentialStore>();
     testsupport::TempDir appDir{"farepay-e2e-app"};
     std::unique_ptr<platform::ScopedEnvironment> env;
     std::shared_ptr<SettingsStore> prefs;

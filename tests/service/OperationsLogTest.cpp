@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Text.h"
 #include "tests/service/TransportFixture.h"
 
 namespace {
@@ -31,9 +32,7 @@ TEST_F(SecretsInLog, NoOperationOrErrorDescriptionCarriesASecret) {
     std::vector<std::string> secrets = {kPassword, kNewPassword, kToken, kSessionKey, kPasswordKey};
     for (const auto& p : {kPassword, kNewPassword}) {
         const std::string upper = enc.md5(p);
-        std::string lower = upper;
-        for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        secrets.insert(secrets.end(), {upper, lower, enc.doCipher(p, 0)});
+        secrets.insert(secrets.end(), {upper, platform::asciiLower(upper), enc.doCipher(p, 0)});
     }
 
     const Op ops[] = {
@@ -61,19 +60,19 @@ TEST_F(SecretsInLog, NoOperationOrErrorDescriptionCarriesASecret) {
         {200, "application/json; charset=" + kToken, echo},
     };
 
-    int failures = 0;
     for (const auto& reply : replies) {
         http.setDefaultReply(reply);
         for (const auto& op : ops) {
+            // Each operation reaches the server and fails on its reply, not before sending.
+            const auto sentBefore = http.requests().size();
             Outcome out = perform(op);
+            EXPECT_EQ(http.requests().size(), sentBefore + 1);
             ASSERT_TRUE(out.error);
-            ++failures;
             // What a screen does with a failed call.
             platform::log("%@", {out.error->localizedDescription});
             for (const auto& [k, v] : out.error->userInfo) platform::log("%@ = %@", {k, v});
         }
     }
-    EXPECT_EQ(failures, 24);
     // The secrets did travel (the test would be empty otherwise) ...
     bool sent = false;
     for (const auto& r : http.requests())

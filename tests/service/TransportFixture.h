@@ -13,9 +13,9 @@
 
 #include "platform/Environment.h"
 #include "platform/Log.h"
+#include "platform/MemoryCredentialStore.h"
 #include "platform/RunLoop.h"
 #include "service/BackendManager.h"
-#include "tests/support/MemoryCredentialStore.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCerts.h"
 #include "tests/support/TestHttpServer.h"
@@ -90,7 +90,7 @@ protected:
     TempDir dir;
     std::shared_ptr<platform::RunLoop> loop = std::make_shared<platform::RunLoop>();
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
-    std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
+    std::shared_ptr<platform::MemoryCredentialStore> credentials = std::make_shared<platform::MemoryCredentialStore>();
     // 2024-03-05 07:08:09 UTC: every field has a leading zero somewhere.
     std::chrono::system_clock::time_point wallTime = std::chrono::system_clock::from_time_t(1709622489);
     TestHttpServer http;

@@ -256,6 +256,11 @@ TEST(TransportQuery, EncodesReservedCharacters) {
 
 TEST_F(Transport, ShareInstanceIsCreatedOnceWhenFirstCallsRace) {
     BackendManager::setShareInstance(nullptr);
+    // Each manager made reads the session's secrets once: the reads count the managers made.
+    const int readsBefore = credentials->readAttempts();
+    { BackendManager probe(Endpoints::fromBuildSettings(), prefs); }
+    const int readsPerManager = credentials->readAttempts() - readsBefore;
+    ASSERT_GT(readsPerManager, 0);
     constexpr int kThreads = 8;
     std::vector<std::shared_ptr<BackendManager>> seen(kThreads);
     std::atomic<bool> go{false};
@@ -265,8 +270,10 @@ TEST_F(Transport, ShareInstanceIsCreatedOnceWhenFirstCallsRace) {
             while (!go) std::this_thread::yield();
             seen[i] = BackendManager::ShareInstance();
         });
+    const int readsBeforeRace = credentials->readAttempts();
     go = true;
     for (auto& t : threads) t.join();
+    EXPECT_EQ(credentials->readAttempts() - readsBeforeRace, readsPerManager) << "more than one manager was made";
     ASSERT_TRUE(seen[0]);
     for (const auto& s : seen) EXPECT_EQ(s, seen[0]);
     EXPECT_EQ(BackendManager::ShareInstance(), seen[0]);
