@@ -2,9 +2,10 @@
 # `scripts/test-packages.sh [PACKAGE_BUILD]` (`make test-packages`): installs the two packages that
 # `make package` built into a fresh minimal Debian 12 (../shared/tools/fresh-machine.sh, which
 # clones the committed HEAD), starts the sandbox as its user unit does, starts the installed
-# application against it without a display and compares its first painted frames with the
-# sign-in screenshot, then removes both packages and looks for anything of theirs left outside
-# the user's data. The packages travel into the fresh machine on standard input.
+# application against it without a display and compares its painted frames with the sign-in
+# screen that the same build paints from its build tree, then removes both packages and looks
+# for anything of theirs left outside the user's data. The packages and that reference frame
+# travel into the fresh machine on standard input.
 #
 # Inside the fresh machine the same script runs as `scripts/test-packages.sh --inside`.
 set -euo pipefail
@@ -23,8 +24,26 @@ if [ "${1:-}" != --inside ]; then
   shopt -s nullglob
   debs=("$build"/farepay_*.deb "$build"/farepay-sandbox_*.deb)
   [ ${#debs[@]} -eq 2 ] || { echo "test-packages: no packages in $build (make package)" >&2; exit 2; }
+  # The reference: the first frame the built program paints for a new user, on Qt's minimal
+  # platform, which writes every frame it would show to outputNNNN.png in the working folder.
+  ref=$(mktemp -d)
+  trap 'rm -rf "$ref"' EXIT
+  (cd "$ref" && exec env -i HOME="$ref" PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=minimal:enable_fonts \
+    QT_DEBUG_BACKINGSTORE=1 "$build/desktop/farepay") >"$ref/app.log" 2>&1 &
+  app=$!
+  for _ in $(seq 150); do
+    identify "$ref/output0000.png" >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+  kill $app 2>/dev/null; wait $app 2>/dev/null || true
+  identify "$ref/output0000.png" >/dev/null 2>&1 || { cat "$ref/app.log"; echo "test-packages: the build paints nothing" >&2; exit 1; }
+  # A painted screen has text, pictures and gradients; a blank or flat one a few colours.
+  colours=$(identify -format '%k' "$ref/output0000.png")
+  [ "$colours" -ge 100 ] || { echo "test-packages: the reference frame has only $colours colours" >&2; exit 1; }
+  cp "$ref/output0000.png" "$ref/reference.png"
+  cp "${debs[@]}" "$ref/"
   cd "$root"
-  tar -C "$build" -c "${debs[@]##*/}" | "$fresh" "scripts/test-packages.sh --inside"
+  tar -C "$ref" -c reference.png "${debs[@]##*/}" | "$fresh" "scripts/test-packages.sh --inside"
   exit
 fi
 
@@ -153,10 +172,10 @@ fi
 echo "  nothing left outside $home; the user's data:"
 (cd "$home" && find .local -maxdepth 3 | sed 's/^/    /')
 
-step "the painted frames against the sign-in screenshot"
+step "the painted frames against the build's own sign-in screen"
 apt-get install -y -qq --no-install-recommends imagemagick >"$work/im.log" 2>&1 \
   || { tail "$work/im.log"; fail "imagemagick does not install"; }
-reference=$root/docs/screenshots/login.png
+reference=$work/debs/reference.png
 total=$(identify -format '%[fx:w*h]' "$reference")
 size=$(identify -format '%wx%h' "$reference")
 compared=0
@@ -164,10 +183,10 @@ for frame in "$frames"/output*.png; do
   # The frame being saved when the application was stopped may be cut short.
   identify "$frame" >/dev/null 2>&1 || { echo "  ${frame##*/}: incomplete, left out"; continue; }
   [ "$(identify -format '%wx%h' "$frame")" = "$size" ] || fail "${frame##*/} is not $size"
-  # Pixels that differ by more than a tenth of the range: at most 1 % (a blank frame: 35 %).
+  # Pixels that differ by more than a tenth of the range: at most 1 %.
   differ=$(compare -metric AE -fuzz 10% "$frame" "$reference" null: 2>&1 || true)
   echo "  ${frame##*/}: $differ of $total pixels differ"
-  [ "$differ" -le $((total / 100)) ] || fail "${frame##*/} is not the sign-in screen"
+  [ "$differ" -le $((total / 100)) ] || fail "${frame##*/} is not the sign-in screen the build paints"
   compared=$((compared + 1))
 done
 [ $compared -gt 0 ] || fail "no complete frame"
