@@ -97,7 +97,9 @@ TEST_F(Accessibility, EveryActionableWidgetOfEveryScreenHasAName) {
         }
         // The back arrow is an image: it gets a name of its own.
         auto back = screen->navigationItem().leftBarButtonItem();
-        if (back && back->customView()) EXPECT_EQ(accessibleName(widgetOf(back->customView())), QStringLiteral("Quay lại"));
+        if (back && back->customView()) {
+            EXPECT_EQ(accessibleName(widgetOf(back->customView())), QStringLiteral("Quay lại"));
+        }
     }
     EXPECT_GT(checked, 40);
 }
@@ -152,7 +154,9 @@ TEST_F(Accessibility, FieldsTellTheKeyboardWhatTheyTake) {
         field.bindModel(model);
         field.refresh();
         EXPECT_EQ(field.inputMethodHints(), c.hints);
-        if (!c.name.isEmpty()) EXPECT_EQ(desktop::accessibleNameOf(*model), c.name);
+        if (!c.name.isEmpty()) {
+            EXPECT_EQ(desktop::accessibleNameOf(*model), c.name);
+        }
     }
 }
 
