@@ -49,7 +49,7 @@ void PaymentViewController::showLookupFailure(const std::string& message) {
 
 void PaymentViewController::getUserName() {
     auto self = std::static_pointer_cast<PaymentViewController>(shared_from_this());
-    const bool started = callServer(
+    callServer(
         [this](BackendManager& backend, CompletionHandler handler) {
             backend.getUserNameFromSerialWithCompletionHandler(mscode, std::move(handler));
         },
@@ -63,10 +63,12 @@ void PaymentViewController::getUserName() {
             }
             self->showLookupFailure(textValue(response, "Description"));
             self->showAlertView(self->lookupMessage_);
+        },
+        // No answer: the connection toast, and the retry, offered once a lookup has failed.
+        [self](const Error& error) {
+            self->showCallFailure(error);
+            if (self->btnRetryLookup) self->btnRetryLookup->setHidden(false);
         });
-    // Until an answer names the holder the retry stays on offer: a call that ends without a
-    // response shows nothing else, and must not leave the user without a way on.
-    if (started && btnRetryLookup) btnRetryLookup->setHidden(false);
 }
 
 void PaymentViewController::btnRetryLookupClicked(ui::View&) { getUserName(); }

@@ -117,6 +117,26 @@ TEST_F(CardPayment, AFailedLookupKeepsTheUserOnTheAmountPageWithARetry) {
     EXPECT_EQ(screen->view(), screen->passView);
 }
 
+TEST_F(CardPayment, TheRetryShowsOnlyOnceALookupHasFailed) {
+    http.hold(kLookupPath);
+    http.reply(kLookupPath, Reply{500, "application/json", R"({"Status": 0})"});
+    auto scanner = openScanner("150000");
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, codeFrame("123456789"));
+    ASSERT_TRUE(http.waitForRequests(1));
+    app.settle();
+    auto screen = app.top<PaymentViewController>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(app.overlayUp());
+    EXPECT_TRUE(screen->btnRetryLookup->isHidden());  // nothing has failed yet
+
+    http.release();
+    ASSERT_TRUE(app.waitForCalls());
+    EXPECT_FALSE(screen->btnRetryLookup->isHidden());
+    EXPECT_EQ(toastText(), BaseViewController::kConnectionFailedMessage);
+    EXPECT_EQ(app.alert(), nullptr);
+}
+
 TEST_F(CardPayment, ARefusedPaymentKeepsThePasswordPage) {
     acceptAll();
     http.reply(kPaymentPath, json({{"Status", 0}, {"Description", "Số dư không đủ"}}));
