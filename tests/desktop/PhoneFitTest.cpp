@@ -61,9 +61,10 @@ protected:
             const QRect drawn = w->rect().marginsRemoved(binding->touchMargins());
             const QRect inWindow(w->mapTo(window, drawn.topLeft()), drawn.size());
             EXPECT_TRUE(inside.contains(inWindow)) << w->objectName().toStdString();
-            if (QWidget* parent = w->parentWidget(); parent && parent != window)
+            if (QWidget* parent = w->parentWidget(); parent && parent != window) {
                 EXPECT_TRUE(parent->rect().contains(w->geometry().marginsRemoved(binding->touchMargins())))
                     << w->objectName().toStdString() << " in " << parent->objectName().toStdString();
+            }
             ++checked;
         }
         EXPECT_GT(checked, 3);
