@@ -2,6 +2,7 @@
 // widgets come from the layout file, model changes reach them, a person's input reaches the model.
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "desktop/ModelWidgets.h"
 #include "desktop/PhoneWindow.h"
 #include "desktop/Renderer.h"
+#include "platform/RunLoop.h"
 #include "tests/desktop/QtFixture.h"
 #include "toolkit/AlertView.h"
 #include "toolkit/Button.h"
@@ -349,22 +351,36 @@ TEST_F(Renderer, LoadingOverlayTakesAllInputUntilHidden) {
 }
 
 TEST_F(Renderer, ToastFadesAsTheModelSaysAndGoes) {
+    // The toast's timing runs on a virtual clock: the test moves it and reads what is drawn.
+    auto clock = std::make_shared<platform::RunLoop>();
+    platform::Environment e = platform::environment();
+    e.mainQueue = clock;
+    platform::ScopedEnvironment virtualTime(std::move(e));
+
     window->toasts().show("Quét mã không thành công", screen->view());
     auto toast = window->toasts().current();
     ASSERT_TRUE(toast);
     QWidget* tw = widgetOf(*toast);
     ASSERT_NE(tw, nullptr);
     EXPECT_EQ(tw->findChild<QLabel*>()->text(), QStringLiteral("Quét mã không thành công"));
-    // Fading in: drawn through an opacity below one, then fully.
-    ASSERT_TRUE(waitFor([&] { return toast->alpha() > 0.1 && toast->alpha() < 0.9; }, 2s));
-    EXPECT_NE(tw->graphicsEffect(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return toast->alpha() >= 1; }, 2s));
+    // Fading in: halfway, drawn through an opacity of about one half; then fully.
+    clock->advance(ui::ToastQueue::kFadeIn / 2);
+    EXPECT_NEAR(toast->alpha(), 0.5, 0.05);
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(tw->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_NEAR(fade->opacity(), toast->alpha(), 0.01);
+    clock->advance(ui::ToastQueue::kFadeIn / 2);
+    EXPECT_EQ(toast->alpha(), 1);
     EXPECT_EQ(tw->graphicsEffect(), nullptr);
     // Bottom edge 50 points above the screen's bottom, centred.
     const QRect g = tw->geometry();
     EXPECT_EQ(g.bottom() + 1, widgetOf(*screen->view())->height() - 50);
     EXPECT_NEAR(g.center().x(), 195, 1);
-    ASSERT_TRUE(waitFor([&] { return !window->toasts().current(); }, 4s));
+    // Shown until the fade-out starts, then gone when it ends.
+    clock->advance(ui::ToastQueue::kFadeOutStart - ui::ToastQueue::kFadeIn);
+    EXPECT_EQ(window->toasts().current(), toast);
+    clock->advance(ui::ToastQueue::kFadeOut);
+    EXPECT_EQ(window->toasts().current(), nullptr);
     EXPECT_TRUE(waitFor([&] { return widgetOf(*toast) == nullptr; }, 1s));
 }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -29,8 +30,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kKeys = 32;
 constexpr int kRounds = 200;
-constexpr int kMinRounds = 20;  // fewer within the time bound would test too little
-constexpr auto kTimeBound = std::chrono::seconds(6);
+
+// The seed of the kill moments: FAREPAY_TEST_SEED replays a run, else a fresh one (printed).
+std::uint64_t seedOfRun() {
+    if (const char* given = std::getenv("FAREPAY_TEST_SEED")) return std::strtoull(given, nullptr, 10);
+    return (static_cast<std::uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
+}
 
 std::string keyOf(int k) { return "crash." + std::to_string(k); }
 
@@ -132,14 +137,19 @@ TEST(SettingsCrash, WriterKilledMidWriteLeavesWholeTypedValues) {
              ("farepay-settings-crash-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()))};
     std::filesystem::create_directories(folder.path);
     const auto file = folder.path / "settings.sqlite";
-    std::mt19937_64 random(std::random_device{}());
+    const std::uint64_t seed = seedOfRun();
+    std::printf("settings crash loop: seed %llu (FAREPAY_TEST_SEED=%llu replays it)\n",
+                static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
+    RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("FAREPAY_TEST_SEED=" + std::to_string(seed));
+    std::mt19937_64 random(seed);
     std::array<std::optional<std::uint64_t>, kKeys> lastFinished{};  // per key, over all rounds
 
     const auto start = Clock::now();
     int rounds = 0;
     long valuesChecked = 0;
     std::uint64_t next = 1;
-    for (; rounds < kRounds && Clock::now() - start < kTimeBound; ++rounds) {
+    for (; rounds < kRounds; ++rounds) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         const pid_t child = ::fork();
@@ -199,7 +209,6 @@ TEST(SettingsCrash, WriterKilledMidWriteLeavesWholeTypedValues) {
                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
     RecordProperty("rounds", rounds);
     RecordProperty("values_checked", static_cast<int>(valuesChecked));
-    EXPECT_GE(rounds, kMinRounds);
 }
 
 }  // namespace
