@@ -246,6 +246,7 @@ TEST_F(Transport, GetParametersGoIntoTheQueryString) {
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.path, "/Mavrin/api/driver/list");
     EXPECT_EQ(r.params, (std::multimap<std::string, std::string>{{"from", "2024-03-01"}, {"q", "a b&c"}, {"n", "3"}}));
+    EXPECT_EQ(r.query, "from=2024-03-01&n=3&q=a%20b%26c");  // in the body's key order, encoded
     EXPECT_EQ(r.header("Content-Type"), "application/json");
 }
 

@@ -49,11 +49,9 @@ void TestHttpServer::start() {
         RecordedRequest r;
         r.method = req.method;
         r.path = req.path;
-        for (const auto& [k, v] : req.params) {
-            if (!r.query.empty()) r.query += "&";
-            r.query += k + "=" + v;
-            r.params.emplace(k, v);
-        }
+        // The query exactly as the client sent it; `params` holds its decoded pairs.
+        if (const auto mark = req.target.find('?'); mark != std::string::npos) r.query = req.target.substr(mark + 1);
+        for (const auto& [k, v] : req.params) r.params.emplace(k, v);
         for (const auto& [k, v] : req.headers) r.headers.emplace_back(k, v);
         r.body = req.body;
         r.remotePort = req.remote_port;

@@ -25,7 +25,7 @@ namespace testsupport {
 struct RecordedRequest {
     std::string method;
     std::string path;    // without the query
-    std::string query;   // "a=1&b=2", decoded pairs in `params`
+    std::string query;   // as sent ("a=1&b=x%20y"), decoded pairs in `params`
     std::multimap<std::string, std::string> params;
     std::vector<std::pair<std::string, std::string>> headers;  // names as received
     std::string body;
