@@ -9,7 +9,7 @@
 #include "desktop/QtDocumentSaver.h"
 #include "desktop/QtMainQueue.h"
 #include "desktop/QtSoundPlayer.h"
-#include "desktop/VCard.h"
+#include "desktop/VCardAddressBook.h"
 #include "platform/KeyringCredentialStore.h"
 #include "platform/Log.h"
 #include "platform/SecretServiceCredentialStore.h"

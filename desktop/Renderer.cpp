@@ -133,7 +133,7 @@ Renderer::Node* Renderer::build(const std::shared_ptr<ui::View>& view, QWidget* 
     if (auto* b = bindingOf(node->widget)) b->bindModel(view);
     node->widget->setObjectName(QString::fromStdString(view->objectName()));
     const ui::View* raw = view.get();
-    node->observer = view->addObserver([this, raw](ui::Property p) { changed(raw, static_cast<int>(p)); });
+    node->observer = view->addObserver([this, raw](ui::Property p) { changed(raw, p); });
     Node* n = node.get();
     nodes_[raw] = std::move(node);
     applyAll(*n);
@@ -155,7 +155,7 @@ void Renderer::destroy(const ui::View* view) {
     }
 }
 
-void Renderer::changed(const ui::View* raw, int property) {
+void Renderer::changed(const ui::View* raw, ui::Property property) {
     auto it = nodes_.find(raw);
     if (it == nodes_.end()) return;
     Node& n = *it->second;
@@ -163,7 +163,7 @@ void Renderer::changed(const ui::View* raw, int property) {
     if (!v || !n.widget) return;
     using P = ui::Property;
     applyAccessibility(n);
-    switch (static_cast<P>(property)) {
+    switch (property) {
         case P::Subviews:
             syncChildren(n);
             break;

@@ -44,7 +44,7 @@ private:
     Node* build(const std::shared_ptr<ui::View>& view, QWidget* parent, std::shared_ptr<LayoutScope> scope);
     QWidget* makeWidget(const std::shared_ptr<ui::View>& view, QWidget* parent, std::shared_ptr<LayoutScope>& scope);
     void destroy(const ui::View* view);
-    void changed(const ui::View* view, int property);
+    void changed(const ui::View* view, ui::Property property);
     void syncChildren(Node& node);
     void place(Node& node);
     void applyAll(Node& node);

@@ -1,4 +1,4 @@
-#include "desktop/VCard.h"
+#include "desktop/VCardAddressBook.h"
 
 #include <QApplication>
 #include <QMessageBox>

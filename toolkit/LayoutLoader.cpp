@@ -427,14 +427,6 @@ LayoutResult LayoutLoader::load(const std::string& name) {
     return parse(ss.str(), name);
 }
 
-LayoutResult LayoutLoader::loadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return LayoutResult{nullptr, "cannot read " + path.string()};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), path.stem().string());
-}
-
 LayoutResult LayoutLoader::parse(std::string_view xml, const std::string& name) {
     pugi::xml_document doc;
     auto ok = doc.load_buffer(xml.data(), xml.size());

@@ -63,7 +63,6 @@ class LayoutLoader {
 public:
     // resources/layouts/NAME.ui under the layout directory.
     static LayoutResult load(const std::string& name);
-    static LayoutResult loadFile(const std::filesystem::path& path);
     static LayoutResult parse(std::string_view xml, const std::string& name);
 
     // Defaults to the project's resources/layouts.

@@ -11,7 +11,7 @@
 
 #include "desktop/QtCamera.h"
 #include "desktop/QtSoundPlayer.h"
-#include "desktop/VCard.h"
+#include "desktop/VCardAddressBook.h"
 #include "platform/SerialQueue.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/CodeOutput.h"
