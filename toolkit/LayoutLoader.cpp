@@ -238,6 +238,12 @@ private:
     }
 
     void apply(View& v, const Props& p) {
+        applyStandard(v, p);
+        applyDynamic(v, p);
+    }
+
+    // The properties Qt Designer writes for every widget.
+    void applyStandard(View& v, const Props& p) {
         auto* label = dynamic_cast<Label*>(&v);
         auto* field = dynamic_cast<TextField*>(&v);
         auto* button = dynamic_cast<Button*>(&v);
@@ -264,7 +270,7 @@ private:
             if (field) field->setAlignment(alignmentOf(a->text()));
         }
         if (auto f = p.standard.find("font"); f != p.standard.end()) {
-            Font font = label ? label->font() : field ? field->font() : button ? button->font() : Font{};
+            Font font = fontOf(v);
             const auto& n = f->second.node;
             if (std::string family = n.child_value("family"); !family.empty()) font.name = family;
             if (std::string size = n.child_value("pointsize"); !size.empty()) font.size = number(size, font.size);
@@ -290,8 +296,15 @@ private:
             auto scaled = p.get("scaledContents");
             image->setContentMode(scaled && scaled->boolean() ? ContentMode::ScaleToFill : ContentMode::Center);
         }
+    }
 
-        // Dynamic properties.
+    // The dynamic properties this application's layouts add (images per state, colours, fonts,
+    // keyboard, actions, constraints...).
+    void applyDynamic(View& v, const Props& p) {
+        auto* label = dynamic_cast<Label*>(&v);
+        auto* field = dynamic_cast<TextField*>(&v);
+        auto* button = dynamic_cast<Button*>(&v);
+        auto* image = dynamic_cast<ImageView*>(&v);
         if (auto s = p.dynamic.find("image"); s != p.dynamic.end()) {
             if (image) image->setImageName(s->second.text());
             if (button) button->setImage(s->second.text());
@@ -318,12 +331,12 @@ private:
             else warn(v.objectName() + ": borderColor " + s->second.text() + " is not a colour");
         }
         if (auto s = p.dynamic.find("fontName"); s != p.dynamic.end()) {
-            Font font = label ? label->font() : field ? field->font() : button ? button->font() : Font{};
+            Font font = fontOf(v);
             font.name = s->second.text();
             setFont(v, font);
         }
         if (auto s = p.dynamic.find("fontSize"); s != p.dynamic.end()) {
-            Font font = label ? label->font() : field ? field->font() : button ? button->font() : Font{};
+            Font font = fontOf(v);
             font.size = s->second.num();
             setFont(v, font);
         }
@@ -368,6 +381,13 @@ private:
             if (layout_.constraints.count(c->name())) warn("constraint " + c->name() + " named twice");
             else layout_.constraints[c->name()] = c;
         }
+    }
+
+    static Font fontOf(const View& v) {
+        if (auto* l = dynamic_cast<const Label*>(&v)) return l->font();
+        if (auto* t = dynamic_cast<const TextField*>(&v)) return t->font();
+        if (auto* b = dynamic_cast<const Button*>(&v)) return b->font();
+        return Font{};
     }
 
     static void setFont(View& v, const Font& f) {
