@@ -25,7 +25,7 @@ struct FinderCandidate {
 
 struct FinderScanOptions {
     int rowStep = 2;          // every n-th row is read
-    int minContrast = 5;      // grey levels past the local mean before a run changes colour
+    int minContrast = 4;      // grey levels past the local mean before a run changes colour
     double tolerance = 0.7;   // how far a run may be from its share of the pattern, relative
 };
 

@@ -7,16 +7,13 @@
 
 #include "platform/capture/CodeRecognizer.h"
 
-namespace platform::capture {
-
-struct CodeRegion;
-}  // namespace platform::capture
-
 namespace ZXing {
 class ImageView;
 }
 
 namespace platform::capture {
+
+struct CodeRegion;
 
 class QrRecognizer : public CodeRecognizer {
 public:
@@ -34,10 +31,13 @@ public:
         // most camera frames hold no code, and decoding them is most of the cost. Still
         // pictures always get every pass.
         bool finderCheck = true;
-        // Around the patterns found: the region cut out at full size with its contrast
-        // stretched, and read again (low contrast, uneven light, small modules).
+        // The regions around the patterns found, cut out with their contrast stretched (and
+        // turned round for light-on-dark codes), read before the whole picture: low contrast and
+        // uneven light read there, and a small region costs little. Small modules are cut from
+        // the full-size frame and enlarged; a region that fails is also read mirrored.
         bool regionPasses = true;
-        // A frame whose patterns have small modules is also read at full size.
+        // Last, the whole frame at full size, when the patterns found show a whole code or small
+        // modules and no cheaper pass read it (costly, and rare: what the plain call reads).
         bool fullSizeRetry = true;
     };
 
