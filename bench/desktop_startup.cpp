@@ -1,7 +1,9 @@
 // Start-up of the Qt front end beside a bare Qt Widgets window that shows one label: the time
 // from starting the process to the first painted login screen, and the peak memory (maximum
 // resident set), each as the median of several runs, and their ratios. Every run is a new
-// process (the disk cache is warm after the first, as for any second start).
+// process (the disk cache is warm after the first, as for any second start). The application
+// starts twice over: on a fresh data folder (a first start, which creates the settings store)
+// and on a folder an earlier start left (every later start).
 //
 //   bench_desktop_startup [RUNS]        default 7; QT_QPA_PLATFORM defaults to offscreen
 
@@ -27,10 +29,13 @@
 
 namespace {
 
-// The application as main() starts it, over a fresh data folder; quits after the first paint.
+// The application as main() starts it, over the data folder given (kept) or a fresh one
+// (removed after); quits after the first paint.
 int runApplication(int argc, char** argv) {
     QApplication app(argc, argv);
-    const auto dir = std::filesystem::temp_directory_path() / ("farepay-bench-" + std::to_string(getpid()));
+    const bool kept = argc > 2;
+    const auto dir = kept ? std::filesystem::path(argv[2])
+                          : std::filesystem::temp_directory_path() / ("farepay-bench-" + std::to_string(getpid()));
     int rc = 0;
     {
         desktop::DesktopOptions options;
@@ -42,7 +47,7 @@ int runApplication(int argc, char** argv) {
         farepay.window().show();
         rc = app.exec();
     }
-    std::filesystem::remove_all(dir);
+    if (!kept) std::filesystem::remove_all(dir);
     return rc;
 }
 
@@ -95,19 +100,22 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "offscreen", 1);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    const auto kept = std::filesystem::temp_directory_path() / ("farepay-bench-kept-" + std::to_string(getpid()));
     struct Subject {
         const char* name;
         std::vector<std::string> args;
         std::vector<double> ms;
         std::vector<long> kb;
     } subjects[] = {{"bare Qt window, one label", {FAREPAY_BARE_WINDOW}, {}, {}},
-                    {"farepay to the painted login screen", {self, "--application"}, {}, {}}};
-    for (auto& s : subjects) measure(s.args);  // warms the disk cache
+                    {"farepay, first start", {self, "--application"}, {}, {}},
+                    {"farepay, later start", {self, "--application", kept.string()}, {}, {}}};
+    for (auto& s : subjects) measure(s.args);  // warms the disk cache (and leaves the kept folder)
     for (int i = 0; i < runs; ++i) {
         for (auto& s : subjects) {
             const Run r = measure(s.args);
             if (!r.ok) {
                 std::fprintf(stderr, "%s did not paint\n", s.name);
+                std::filesystem::remove_all(kept);
                 return 1;
             }
             s.ms.push_back(r.ms);
@@ -117,8 +125,11 @@ int main(int argc, char** argv) {
     std::printf("median of %d runs%22s %12s %14s\n", runs, "", "start (ms)", "peak RSS (MB)");
     for (auto& s : subjects)
         std::printf("%-38s %12.1f %14.1f\n", s.name, median(s.ms), static_cast<double>(median(s.kb)) / 1024.0);
-    const double t = median(subjects[1].ms) / median(subjects[0].ms);
-    const double m = static_cast<double>(median(subjects[1].kb)) / static_cast<double>(median(subjects[0].kb));
-    std::printf("ratio farepay / bare window: start %.2fx, peak memory %.2fx (aim: within 1.5x)\n", t, m);
+    for (int k : {1, 2}) {
+        const double t = median(subjects[k].ms) / median(subjects[0].ms);
+        const double m = static_cast<double>(median(subjects[k].kb)) / static_cast<double>(median(subjects[0].kb));
+        std::printf("ratio %s / bare window: start %.2fx, peak memory %.2fx (aim: within 1.5x)\n", subjects[k].name, t, m);
+    }
+    std::filesystem::remove_all(kept);
     return 0;
 }
