@@ -163,6 +163,7 @@ void Renderer::changed(const ui::View* raw, ui::Property property) {
     if (!v || !n.widget) return;
     using P = ui::Property;
     applyAccessibility(n);
+    if (property == P::Text && v->kind() == ui::ViewKind::Label) labelTextChanged(*v);
     switch (property) {
         case P::Subviews:
             syncChildren(n);
@@ -254,6 +255,21 @@ void Renderer::place(Node& n) {
         for (const ui::View* c : n.children) {
             if (auto it = nodes_.find(c); it != nodes_.end()) place(*it->second);
         }
+    }
+}
+
+void Renderer::labelTextChanged(const ui::View& label) {
+    // A label names the row it is in and the fields it is the caption of.
+    auto parent = label.superview();
+    if (!parent) return;
+    for (const auto& sibling : parent->subviews()) {
+        if (sibling->kind() != ui::ViewKind::TextField) continue;
+        if (auto it = nodes_.find(sibling.get()); it != nodes_.end()) applyAccessibility(*it->second);
+    }
+    for (auto s = parent; s; s = s->superview()) {
+        if (!isActionable(*s)) continue;
+        if (auto it = nodes_.find(s.get()); it != nodes_.end()) applyAccessibility(*it->second);
+        break;
     }
 }
 

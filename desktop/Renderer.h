@@ -52,6 +52,7 @@ private:
     void applyText(Node& node);
     void applyInteraction(Node& node);
     void applyAccessibility(Node& node);
+    void labelTextChanged(const ui::View& label);
     void ensurePreview(Node& node);
     void ensureAlertBox(Node& node);
 

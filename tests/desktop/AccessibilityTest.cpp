@@ -17,6 +17,7 @@
 #include "screens/account/LoginViewController.h"
 #include "screens/account/RegisterViewController.h"
 #include "screens/history/HistoryDetailView.h"
+#include "screens/history/HistoryViewCell.h"
 #include "screens/history/HistoryViewController.h"
 #include "screens/payment/InputAmountViewController.h"
 #include "screens/payment/PaymentViewController.h"
@@ -102,6 +103,39 @@ TEST_F(Accessibility, EveryActionableWidgetOfEveryScreenHasAName) {
         }
     }
     EXPECT_GT(checked, 40);
+}
+
+TEST_F(Accessibility, AHistoryRowIsNamedByWhatItShows) {
+    auto history = std::dynamic_pointer_cast<HistoryViewController>(showPushed(std::make_shared<HistoryViewController>()));
+    ASSERT_NE(history, nullptr);
+    waitFor([&] { return !history->isCallInFlight(); });
+    const nlohmann::json row = {{"transid", "7"}, {"desc", "Cuốc xe sân bay"}, {"statusname", "Thành công"},
+                                {"status", "1"}, {"amount", "250000"}, {"transdate", "2016-03-05 10:15:00"}};
+    history->showListResponse({{"ResponseCode", 1}, {"DataInfo", nlohmann::json::array({row}).dump()}});
+    runFor(50ms);
+    auto cell = history->tbHistory->cellForRow({0, 0});
+    ASSERT_NE(cell, nullptr);
+    const QString name = accessibleName(widgetOf(cell));
+    for (const char* shown : {"Cuốc xe sân bay", "Thành công", "2016-03-05 10:15:00", "250.000 VNĐ"})
+        EXPECT_TRUE(name.contains(QString::fromUtf8(shown))) << name.toStdString();
+
+    // The next answer reuses the row for another transaction: its name follows.
+    nlohmann::json other = row;
+    other["desc"] = "Cuốc xe nội thành";
+    other["amount"] = "42000";
+    history->showListResponse({{"ResponseCode", 1}, {"DataInfo", nlohmann::json::array({other}).dump()}});
+    runFor(50ms);
+    auto again = history->tbHistory->cellForRow({0, 0});
+    ASSERT_NE(again, nullptr);
+    const QString renamed = accessibleName(widgetOf(again));
+    EXPECT_TRUE(renamed.contains(QStringLiteral("Cuốc xe nội thành"))) << renamed.toStdString();
+    EXPECT_TRUE(renamed.contains(QStringLiteral("42.000 VNĐ"))) << renamed.toStdString();
+    EXPECT_FALSE(renamed.contains(QStringLiteral("sân bay"))) << renamed.toStdString();
+    // A text changed in place renames it too.
+    auto row0 = std::dynamic_pointer_cast<HistoryViewCell>(again);
+    ASSERT_NE(row0, nullptr);
+    row0->lbTitle->setText("Cuốc xe đêm");
+    EXPECT_TRUE(accessibleName(widgetOf(again)).contains(QStringLiteral("Cuốc xe đêm")));
 }
 
 TEST_F(Accessibility, EveryPageOfEveryLayoutNamesItsControls) {

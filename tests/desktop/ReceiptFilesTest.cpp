@@ -71,9 +71,11 @@ protected:
                   QDir(desktop::QtDocumentSaver::documentsFolder()).filePath(name + ".png"));
         const QImage image(png);
         EXPECT_FALSE(image.isNull());
-        // Two pixels per point, and ink on it: the title band, the amount and the rows.
+        // Two pixels per point of a receipt of four rows, and ink on it: the band, the amount, the rows.
+        platform::Receipt fourRows;
+        fourRows.rows.resize(4);
+        EXPECT_EQ(image.size(), (desktop::receiptSize(fourRows) * 2).toSize());
         EXPECT_EQ(image.width(), 720);
-        EXPECT_GT(image.height(), 600);
         EXPECT_GT(inkedPixels(image), image.width() * image.height() / 20);
         const QImage copied = QGuiApplication::clipboard()->image();
         EXPECT_EQ(copied.size(), image.size());
