@@ -83,7 +83,7 @@ BackendManager::BackendManager(Endpoints endpoints, std::shared_ptr<SettingsStor
     setJsonContentType();
 }
 
-// The transport's worker finishes and delivers requests still in flight on its own.
+// The transport waits for requests still in flight and delivers them before it goes.
 BackendManager::~BackendManager() = default;
 
 void BackendManager::loadSession() {
