@@ -29,12 +29,14 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, without the Qt
-# front end (its tests run in `make test`) and the benchmarks. Any report fails the test that made it.
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the Qt front end's
+# tests included, without the benchmarks. Any report fails the test that made it; the only leaks
+# let through are Qt's and its system libraries' own, each named with its reason in the file.
 test-asan: deps certs
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFAREPAY_SANITIZE=ON -DFAREPAY_DESKTOP=OFF -DFAREPAY_BENCH=OFF $(WERROR) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFAREPAY_SANITIZE=ON -DFAREPAY_DESKTOP=ON -DFAREPAY_BENCH=OFF $(WERROR) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan-qt.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -LE nosan
 

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <memory>
+#include <vector>
+
 #include "desktop/InstallPaths.h"
 #include "platform/Log.h"
 
@@ -20,13 +23,18 @@ ModuleEntry moduleEntry(const std::string& fileName, const char* builtPath, cons
     QString errors;
     for (const QString& path : candidates) {
         if (!QFileInfo::exists(path)) continue;
-        // Never unloaded: objects and callbacks of the module live until the process ends.
-        auto* library = new QLibrary(path);
+        // Never unloaded, not even by Qt's clean-up at exit: objects and callbacks of the module
+        // live until the process ends. Kept in a list, so the loader is not a leak either.
+        static std::vector<std::unique_ptr<QLibrary>> loaded;
+        auto library = std::make_unique<QLibrary>(path);
+        library->setLoadHints(QLibrary::PreventUnloadHint);
         if (library->load()) {
-            if (QFunctionPointer entry = library->resolve(symbol)) return entry;
+            if (QFunctionPointer entry = library->resolve(symbol)) {
+                loaded.push_back(std::move(library));
+                return entry;
+            }
         }
         errors += library->errorString() + QLatin1Char(' ');
-        delete library;
     }
     platform::log("module %@ cannot be loaded: %@", {fileName, errors.isEmpty() ? std::string("not found")
                                                                                : errors.trimmed().toStdString()});
