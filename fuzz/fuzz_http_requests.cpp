@@ -60,8 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome whole = frame(bytes, 0);
     FUZZ_CHECK(frame(bytes, 0x9e3779b9u * (choice + 1u)) == whole);
 
+    // The canonical form adds a Content-Length line, which a request at the header limits had
+    // no room for.
+    sandbox::RequestLimits roomForLength;
+    roomForLength.maxHeaderCount += 1;
+    roomForLength.maxHeaderBytes += 40;
     for (const auto& request : whole.requests) {
-        sandbox::RequestReader again;
+        sandbox::RequestReader again(roomForLength);
         FUZZ_CHECK(again.feed(request) == sandbox::RequestReader::State::Complete);
         FUZZ_CHECK(again.take() == request);
         FUZZ_CHECK(again.state() == sandbox::RequestReader::State::NeedMore && !again.started());
