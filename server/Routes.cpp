@@ -44,9 +44,6 @@ Refusal driverRefusal() {
 Refusal historyRefusal() {
     return [](const std::string& m) { return historyReply(code::BadRequest, m); };
 }
-Refusal taxiRefusalOf() {
-    return [](const std::string& m) { return taxiRefusal(m); };
-}
 
 const std::string kNeedsJson = "Yêu cầu phải có Content-Type application/json";
 
@@ -185,7 +182,7 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
     post(http, kDriver + "/changepass", d, [&](Body& b) { return accounts.changePass(b); });
     post(http, kDriver + "/history", historyRefusal(), [&](Body& b) { return payments.history(b); });
 
-    auto t = taxiRefusalOf();
+    const Refusal t = taxiRefusal;  // the taxi bases' own envelope
     post(http, kTaxi + "/checkaccountinfo", t, [&](Body& b) { return payments.checkAccountInfo(b); });
     post(http, kTaxi + "/login", t, [&](Body& b) { return payments.customerLogin(b); });
     post(http, kTaxi + "/payment", t, [&](Body& b) { return payments.payment(b); });
