@@ -9,6 +9,7 @@ MainViewController::MainViewController(std::string layoutName) : BaseViewControl
 void MainViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     SetTabBar();
+    launchCheck_ = PaymentReconciler::checkAll(PaymentJournal(BackendManager::ShareInstance()->prefs), nullptr);
 }
 
 std::shared_ptr<ui::NavigationController> MainViewController::tabBarItemWithClass(const std::string& className,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/BaseViewController.h"
+#include "service/PaymentReconciler.h"
 #include "toolkit/TabBarController.h"
 
 class MainViewController : public BaseViewController {
@@ -25,4 +26,8 @@ public:
     void setTabbarIndex(std::int32_t index);
 
     std::shared_ptr<ui::TabBarController> tabBarController;
+
+private:
+    // Payments a previous run left without an outcome, checked once the account is logged in.
+    std::shared_ptr<PaymentReconciler> launchCheck_;
 };

@@ -275,8 +275,10 @@ void BackendManager::loginCustomerWithCompletionHandler(Text accountName, Text p
 void BackendManager::paymentCustomerWithCompletionHandler(Text accountName, Text accessToken, Text amount,
                                                           Text description, Text cardSerial,
                                                           CompletionHandler handler) {
-    // A fare beyond 32 bits would reach the server wrapped into another amount.
-    const auto value = toInt32(integerFromText(amount.value_or("")));
+    // The amount is the run of digits the text begins with: a blank or a sign reads as 0, so no
+    // negative amount is ever sent. A fare beyond 32 bits would reach the server wrapped into
+    // another amount.
+    const auto value = toInt32(integerFromLeadingDigits(amount.value_or("")));
     if (!value) {
         refuse(std::move(handler), "The payment could not be sent: the amount is out of range.");
         return;

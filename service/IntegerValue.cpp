@@ -37,6 +37,11 @@ std::int64_t integerFromText(std::string_view text) {
     return value == kMin ? kMax : -value;
 }
 
+std::int64_t integerFromLeadingDigits(std::string_view text) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return 0;
+    return integerFromText(text);  // begins with a digit: no blank or sign to read
+}
+
 std::int64_t integerValue(const JSON& value) {
     switch (value.type()) {
         case JSON::value_t::number_integer:

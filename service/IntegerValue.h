@@ -15,6 +15,9 @@ std::int64_t integerValue(const JSON& value);
 std::int64_t integerValue(const JSON& object, std::string_view key);
 // The text rule alone (also for amounts typed by the user).
 std::int64_t integerFromText(std::string_view text);
+// Only the digits at the very start of the text (no blank, no sign): 0 when the text does not
+// begin with a digit; saturates at the 64-bit maximum. Never negative.
+std::int64_t integerFromLeadingDigits(std::string_view text);
 // The text of a member for display: a text as itself, a number in decimal, absent or null "".
 std::string textValue(const JSON& object, std::string_view key);
 // The 32-bit value of an integer, or no value when it does not fit (never wrapped).

@@ -62,6 +62,11 @@ void HistoryViewController::viewWillAppear(bool /*animated*/) {
     // The tab set sends one will-appear before the view is loaded: the work waits for the real one.
     if (!isViewLoaded()) return;
     if (isHistory) getHistoryTop5();
+    std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
+    unresolvedPayments.refresh([weak] {
+        if (auto self = weak.lock(); self && self->tbHistory) self->tbHistory->reloadData();
+    });
+    if (tbHistory) tbHistory->reloadData();  // the unresolved rows as the journal holds them now
 }
 
 void HistoryViewController::viewWillDisappear(bool /*animated*/) {
@@ -153,7 +158,7 @@ void HistoryViewController::btnSearchClicked(ui::View&) {
 
 int HistoryViewController::tableViewNumberOfRowsInSection(ui::TableView&, int) {
     const int count = static_cast<int>(listHistory.size());
-    return isHistory ? std::min(count, kTodayLimit) : count;
+    return unresolvedPayments.count() + (isHistory ? std::min(count, kTodayLimit) : count);
 }
 
 double HistoryViewController::tableViewHeightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
@@ -162,6 +167,8 @@ std::shared_ptr<ui::TableViewCell> HistoryViewController::tableViewCellForRowAtI
                                                                                         ui::IndexPath ip) {
     auto cell = std::dynamic_pointer_cast<HistoryViewCell>(table.dequeueReusableCell(HistoryViewCell::kReuseIdentifier));
     if (!cell) cell = HistoryViewCell::create();
+    if (unresolvedPayments.fill(*cell, ip.row)) return cell;
+    ip.row -= unresolvedPayments.count();
     if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= listHistory.size()) return cell;
     const History& record = listHistory[static_cast<std::size_t>(ip.row)];
     if (cell->lbDate) cell->lbDate->setText(record.transdate().value_or(""));
@@ -178,6 +185,7 @@ std::shared_ptr<ui::TableViewCell> HistoryViewController::tableViewCellForRowAtI
 
 void HistoryViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath ip) {
     table.deselectRowAtIndexPath(ip, true);
+    ip.row -= unresolvedPayments.count();  // an unresolved payment has no record to open yet
     if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= listHistory.size()) return;
     const History record = listHistory[static_cast<std::size_t>(ip.row)];
     auto self = std::static_pointer_cast<HistoryViewController>(shared_from_this());

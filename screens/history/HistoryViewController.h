@@ -9,6 +9,7 @@
 
 #include "app/BaseViewController.h"
 #include "screens/history/DatePickerViewControlleDelegate.h"
+#include "screens/history/UnresolvedPayments.h"
 #include "service/History.h"
 #include "toolkit/Button.h"
 #include "toolkit/Label.h"
@@ -57,6 +58,8 @@ public:
     std::string toDate;
     bool isHistory = true;
     std::int32_t i = 1;
+    // Payments whose outcome is not known yet, in rows above the server's records.
+    UnresolvedPayments unresolvedPayments;
 
 private:
     void resetDateButtons();

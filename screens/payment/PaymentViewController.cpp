@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "screens/payment/AmountText.h"
+#include "screens/payment/JournaledPayment.h"
 #include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ScannedCode.h"
 #include "service/IntegerValue.h"
@@ -18,6 +19,7 @@ PaymentViewController::PaymentViewController() : BaseViewController("PaymentView
     bindOutlet("txtPassword", txtPassword);
     bindOutlet("lbLookupMessage", lbLookupMessage);
     bindOutlet("btnRetryLookup", btnRetryLookup);
+    bindOutlet("btnNextViewPass", btnNextViewPass);
     registerAction("txtAmountChange:", [this](ui::View& s) { txtAmountChange(s); });
     registerAction("btnNextClicked:", [this](ui::View& s) { btnNextClicked(s); });
     registerAction("btnNextViewPassClicked:", [this](ui::View& s) { btnNextViewPassClicked(s); });
@@ -103,7 +105,15 @@ void PaymentViewController::btnNextViewPassClicked(ui::View&) {
         showAlertView(lookupMessage_.empty() ? kLookupFailed : lookupMessage_);
         return;
     }
+    // A payment of this card whose answer was lost is checked, not paid a second time.
+    if (payment()->checkFirst(describePayment())) return;
     loginCustomer();
+}
+
+JournalEntry PaymentViewController::describePayment() const {
+    return JournaledPayment::describe(JournalEntry::Kind::Card,
+                                      integerFromLeadingDigits(amount_text::withoutSeparators(amoutValue)),
+                                      phoneNumber, mscode);
 }
 
 void PaymentViewController::loginCustomer() {
@@ -123,22 +133,43 @@ void PaymentViewController::loginCustomer() {
 }
 
 void PaymentViewController::paymentCustomer() {
-    auto self = std::static_pointer_cast<PaymentViewController>(shared_from_this());
-    callServer(
-        [this](BackendManager& backend, CompletionHandler handler) {
-            backend.paymentCustomerWithCompletionHandler(phoneNumber, token, amount_text::withoutSeparators(amoutValue),
-                                                         "Thanh toan", mscode, std::move(handler));
-        },
-        [self](const JSON& response) {
-            if (integerValue(response, "Status") >= 1) {
-                auto result = std::make_shared<ResultPaymentViewController>();
-                result->txtAmount = self->amoutValue + " VNĐ";
-                result->txtMGD = "PG - " + textValue(response, "ResponseCode");
-                if (auto navigation = self->navigationController()) navigation->pushViewController(result, true);
-                return;
-            }
-            self->showAlertView(textValue(response, "Description"));
-        },
-        // The payment may have reached the server: no connection toast (its outcome is unknown).
-        [](const Error&) {});
+    payment()->pay(*this, describePayment(), [this](BackendManager& backend, CompletionHandler handler) {
+        backend.paymentCustomerWithCompletionHandler(phoneNumber, token, amount_text::withoutSeparators(amoutValue),
+                                                     "Thanh toan", mscode, std::move(handler));
+    });
+}
+
+void PaymentViewController::showPaid(const std::string& transid) {
+    auto result = std::make_shared<ResultPaymentViewController>();
+    result->txtAmount = amoutValue + " VNĐ";
+    result->txtMGD = "PG - " + transid;
+    if (auto navigation = navigationController()) navigation->pushViewController(result, true);
+}
+
+std::shared_ptr<JournaledPayment> PaymentViewController::payment() {
+    if (payment_) return payment_;
+    std::weak_ptr<PaymentViewController> weak = std::static_pointer_cast<PaymentViewController>(shared_from_this());
+    JournaledPayment::Screen screen;
+    screen.paid = [weak](const std::string& transid) {
+        if (auto self = weak.lock()) self->showPaid(transid);
+    };
+    screen.refused = [weak](const JSON& response) {
+        if (auto self = weak.lock()) self->showAlertView(textValue(response, "Description"));
+    };
+    // The pay button cannot send while the check runs, and says why.
+    screen.checking = [weak](bool on) {
+        auto self = weak.lock();
+        if (!self || !self->btnNextViewPass) return;
+        if (self->payTitle_.empty()) self->payTitle_ = self->btnNextViewPass->title(ui::ControlState::Normal);
+        self->btnNextViewPass->setEnabled(!on);
+        self->btnNextViewPass->setTitle(on ? kChecking : self->payTitle_, ui::ControlState::Normal);
+    };
+    screen.notPaid = [weak] {
+        if (auto self = weak.lock()) self->showAlertView(JournaledPayment::kNotDone);
+    };
+    screen.undetermined = [weak] {
+        if (auto self = weak.lock()) self->showAlertView(JournaledPayment::kUndetermined);
+    };
+    payment_ = std::make_shared<JournaledPayment>(std::move(screen));
+    return payment_;
 }

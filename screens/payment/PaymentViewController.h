@@ -6,9 +6,12 @@
 #include <string>
 
 #include "app/BaseViewController.h"
+#include "service/PaymentJournal.h"
 #include "toolkit/Button.h"
 #include "toolkit/Label.h"
 #include "toolkit/TextField.h"
+
+class JournaledPayment;
 
 class PaymentViewController : public BaseViewController {
 public:
@@ -34,6 +37,10 @@ public:
     std::shared_ptr<ui::TextField> txtPassword;
     std::shared_ptr<ui::Label> lbLookupMessage;
     std::shared_ptr<ui::Button> btnRetryLookup;
+    std::shared_ptr<ui::Button> btnNextViewPass;
+
+    // The pay button's title while a payment whose answer was lost is being checked.
+    static constexpr const char* kChecking = "Đang kiểm tra giao dịch...";
 
     std::string phoneNumber;
     std::string token;
@@ -41,5 +48,11 @@ public:
 private:
     // The lookup failed: its message and the way to try again stay on the amount page.
     void showLookupFailure(const std::string& message);
+    void showPaid(const std::string& transid);
+    std::shared_ptr<JournaledPayment> payment();
+    // This payment as the journal describes it.
+    JournalEntry describePayment() const;
     std::string lookupMessage_;
+    std::shared_ptr<JournaledPayment> payment_;
+    std::string payTitle_;
 };

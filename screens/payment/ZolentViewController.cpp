@@ -7,10 +7,12 @@
 #include "platform/Sound.h"
 #include "platform/capture/Camera.h"
 #include "screens/payment/AmountText.h"
+#include "screens/payment/JournaledPayment.h"
 #include "screens/payment/PaymentViewController.h"
 #include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ScannedCode.h"
 #include "service/IntegerValue.h"
+#include "toolkit/Label.h"
 
 namespace capture = platform::capture;
 
@@ -41,6 +43,7 @@ private:
 
 ZolentViewController::ZolentViewController() : BaseViewController("ZolentViewController") {
     bindOutlet("viewPreview", viewPreview);
+    bindOutlet("lbScanHint", lbScanHint);
 }
 
 ZolentViewController::~ZolentViewController() {
@@ -139,23 +142,56 @@ void ZolentViewController::paymentOneTime() {
         showToastWithMessage(amount_text::kAmountTooLarge);
         return;
     }
-    auto self = std::static_pointer_cast<ZolentViewController>(shared_from_this());
-    callServer(
-        [this, amount](BackendManager& backend, CompletionHandler handler) {
-            backend.paymentOneTimeWithCompletionHandler(paymnentInfo, *amount, "Thanh toan", "", "", "2",
-                                                        std::move(handler));
-        },
-        [self](const JSON& response) {
-            if (integerValue(response, "Status") >= 1) {
-                auto result = std::make_shared<ResultPaymentViewController>();
-                result->txtAmount = self->strAmountValue + " VNĐ";
-                result->txtMGD = "PG - " + textValue(response, "ResponseCode");
-                if (auto navigation = self->navigationController()) navigation->pushViewController(result, true);
-                return;
-            }
-            self->showToastWithMessage(textValue(response, "Description"));
-            self->startReading();
-        },
-        // The payment may have reached the server: no connection toast (its outcome is unknown).
-        [](const Error&) {});
+    const auto like = JournaledPayment::describe(JournalEntry::Kind::OneTime, *amount, "", mscode);
+    payment()->pay(*this, like, [this, amount](BackendManager& backend, CompletionHandler handler) {
+        backend.paymentOneTimeWithCompletionHandler(paymnentInfo, *amount, "Thanh toan", "", "", "2",
+                                                    std::move(handler));
+    });
+}
+
+void ZolentViewController::showPaid(const std::string& transid) {
+    auto result = std::make_shared<ResultPaymentViewController>();
+    result->txtAmount = strAmountValue + " VNĐ";
+    result->txtMGD = "PG - " + transid;
+    if (auto navigation = navigationController()) navigation->pushViewController(result, true);
+}
+
+std::shared_ptr<JournaledPayment> ZolentViewController::payment() {
+    if (payment_) return payment_;
+    std::weak_ptr<ZolentViewController> weak = std::static_pointer_cast<ZolentViewController>(shared_from_this());
+    JournaledPayment::Screen screen;
+    screen.paid = [weak](const std::string& transid) {
+        if (auto self = weak.lock()) self->showPaid(transid);
+    };
+    screen.refused = [weak](const JSON& response) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showToastWithMessage(textValue(response, "Description"));
+        self->startReading();
+    };
+    // No new code is taken while the check runs: the camera stays stopped.
+    screen.checking = [weak](bool on) {
+        auto self = weak.lock();
+        if (!self || !self->lbScanHint) return;
+        if (on) {
+            if (self->scanHint_.empty()) self->scanHint_ = self->lbScanHint->text();
+            self->lbScanHint->setText(kChecking);
+        } else if (!self->scanHint_.empty()) {
+            self->lbScanHint->setText(self->scanHint_);
+        }
+    };
+    screen.notPaid = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showToastWithMessage(JournaledPayment::kNotDone);
+        self->startReading();  // a new payment may be made
+    };
+    screen.undetermined = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showToastWithMessage(JournaledPayment::kUndetermined);
+        if (self->lbScanHint) self->lbScanHint->setText(JournaledPayment::kUndetermined);  // stays in view
+    };
+    payment_ = std::make_shared<JournaledPayment>(std::move(screen));
+    return payment_;
 }

@@ -15,6 +15,11 @@
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/PreviewLayer.h"
 
+class JournaledPayment;
+namespace ui {
+class Label;
+}
+
 class ZolentViewController : public BaseViewController {
 public:
     // One scanning run: its own output and queue, and the mark that a code has been taken. The
@@ -38,9 +43,12 @@ public:
 
     // The id under which the preview is hosted (a front end draws it in viewPreview).
     static constexpr const char* kPreviewHost = "viewPreview";
+    // The hint's text while a payment whose answer was lost is being checked.
+    static constexpr const char* kChecking = "Đang kiểm tra kết quả giao dịch...";
 
     std::string strAmountValue;
     std::shared_ptr<ui::View> viewPreview;
+    std::shared_ptr<ui::Label> lbScanHint;
     std::shared_ptr<platform::capture::CaptureSession> captureSession;
     std::shared_ptr<platform::capture::PreviewLayer> videoPreviewLayer;
     std::string mscode;
@@ -48,6 +56,10 @@ public:
 
 private:
     void endRun();
+    void showPaid(const std::string& transid);
+    std::shared_ptr<JournaledPayment> payment();
 
     std::shared_ptr<ScanRun> run_;
+    std::shared_ptr<JournaledPayment> payment_;
+    std::string scanHint_;
 };

@@ -4,14 +4,18 @@
 // sandbox has already acted on. On the payment screens and the history list: the overlay comes
 // down, the transport error is logged, the connection toast shows (not for a payment the server
 // may have taken), nothing is sent twice, and once the server behaves again the same screen goes on.
+// A payment whose request may have reached the sandbox is settled from the sandbox's history;
+// "charged" is always counted in the sandbox's own records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "platform/capture/Camera.h"
 #include "platform/capture/MemoryFrameSource.h"
+#include "screens/history/HistoryViewCell.h"
 #include "screens/history/HistoryViewController.h"
 #include "screens/payment/InputAmountViewController.h"
+#include "screens/payment/JournaledPayment.h"
 #include "screens/payment/PaymentViewController.h"
 #include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ZolentViewController.h"
@@ -20,6 +24,7 @@
 #include "server/Server.h"
 #include "service/InputRules.h"
 #include "service/IntegerValue.h"
+#include "service/PaymentJournal.h"
 #include "service/Session.h"
 #include "tests/support/AccountSteps.h"
 #include "tests/support/AppHarness.h"
@@ -128,21 +133,24 @@ protected:
         JSON r = server->payments().history(body);
         return r.contains("DataInfo") ? historiesFromDataInfo(r["DataInfo"]) : std::vector<History>{};
     }
-    // A refused connection never carries the request; every other fault sees it exactly once.
+    // A refused connection never carries the request; every other fault sees it exactly once,
+    // and after each of them the request may have reached the server.
     static std::size_t sentOnce() { return GetParam().fault == Fault::Refuse ? 0u : 1u; }
+    static bool outcomeUnknown() { return GetParam().fault != Fault::Refuse; }
     static std::string today() { return InputRules::dateString(platform::wallNow(), "yyyy-MM-dd"); }
 
     // The call ended without a response: no overlay, the error in the log, no alert, and the
-    // connection toast unless the call was a payment whose outcome the failure leaves open.
-    void expectFailure(const char* logged, bool toast) {
-        EXPECT_FALSE(app.overlayUp());
+    // connection toast when `toast`.
+    void expectFailure(const char* piece, bool toast) {
         EXPECT_EQ(app.alert(), nullptr) << app.alert()->message();
         auto shown = app.window()->toasts().current();
         EXPECT_EQ(shown ? shown->text() : "", toast ? BaseViewController::kConnectionFailedMessage : "");
+        expectLogged(piece);
+    }
+    void expectLogged(const char* piece) {
+        EXPECT_FALSE(app.overlayUp());
         const auto lines = app.log->lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                [&](const std::string& l) { return l.find(logged) != std::string::npos; }))
-            << "no log line with \"" << logged << "\"; last: " << (lines.empty() ? "" : lines.back());
+        EXPECT_TRUE(logged(piece)) << "no log line with \"" << piece << "\"; last: " << (lines.empty() ? "" : lines.back());
     }
 
     // Pays `serial` by card up to the password; returns the screen.
@@ -156,6 +164,34 @@ protected:
         app.tap(*card, "btnNextClicked:");
         app.type(card->txtPassword, holder.password);
         return card;
+    }
+
+    // Waits (real time) for the toast or the alert that tells `text`; the virtual clock stands.
+    bool waitForToast(const std::string& text) {
+        return app.waitUntil([&] {
+            auto t = app.window()->toasts().current();
+            return t && t->text() == text;
+        }, 15s);
+    }
+    bool waitForAlert(const std::string& text) {
+        return app.waitUntil([&] { return app.alert() && app.alert()->message() == text; }, 15s);
+    }
+    // Moves the virtual clock a second at a time, answers handled in between, until `done`.
+    bool advanceUntil(const std::function<bool()>& done, platform::Duration limit = 3min) {
+        for (platform::Duration passed{}; passed < limit; passed += 1s) {
+            app.loop->runUntil(done, 50ms);
+            if (done()) return true;
+            app.advance(1s);
+        }
+        return done();
+    }
+    bool logged(const std::string& piece) const {
+        const auto lines = app.log->lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(piece) != std::string::npos; });
+    }
+    static std::vector<JournalEntry> journal() {
+        return PaymentJournal(BackendManager::ShareInstance()->prefs).entries();
     }
 
     std::shared_ptr<HistoryViewController> openHistoryTab() {
@@ -177,7 +213,7 @@ protected:
 
 std::string caseName(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
 
-TEST_P(FaultJourney, OneTimePaymentFailsQuietlyAndTheSameCodeIsPaidOnceLater) {
+TEST_P(FaultJourney, AFailedOneTimePaymentIsCheckedOrQuietAndTheSameCodeIsPaidOnceLater) {
     auto code = server->payments().issueOneTimeCode("", 0, "");
     ASSERT_TRUE(code);
     const auto before = todaysHistory().size();
@@ -186,8 +222,18 @@ TEST_P(FaultJourney, OneTimePaymentFailsQuietlyAndTheSameCodeIsPaidOnceLater) {
     ASSERT_NE(scanner, nullptr);
     show(scanner, code->qrText());
 
-    expectFailure(GetParam().logged, false);
-    EXPECT_EQ(app.topScreen(), scanner);  // the camera stays stopped; the user goes back
+    EXPECT_EQ(app.topScreen(), scanner);
+    if (outcomeUnknown()) {
+        // The request may have reached the sandbox: its history says it did not.
+        ASSERT_TRUE(waitForToast(JournaledPayment::kNotDone));
+        expectLogged(GetParam().logged);
+        ASSERT_NE(scanner->captureSession, nullptr);
+        EXPECT_TRUE(scanner->captureSession->isRunning());  // a new payment may be made
+        EXPECT_EQ(journal().back().state, JournalEntry::State::NotPaid);
+    } else {
+        // Nothing left the app: the call ends as any other. The camera stays stopped.
+        expectFailure(GetParam().logged, true);
+    }
     EXPECT_EQ(oneTime->count("/paymentqrontime"), sentOnce());
     EXPECT_EQ(todaysHistory().size(), before);
 
@@ -195,6 +241,11 @@ TEST_P(FaultJourney, OneTimePaymentFailsQuietlyAndTheSameCodeIsPaidOnceLater) {
     scanner->backButtonClicked();  // the navigation bar's back button
     app.settle();
     ASSERT_NE(app.top<InputAmountViewController>(), nullptr) << (app.topScreen() ? app.topScreen()->layoutName() : "");
+    // The screen left is gone, and its camera with it (its run may have started again).
+    std::weak_ptr<ZolentViewController> left = scanner;
+    scanner.reset();
+    app.settle();
+    EXPECT_TRUE(left.expired());
     scanner = openScanner();
     ASSERT_NE(scanner, nullptr);
     show(scanner, code->qrText());
@@ -204,7 +255,7 @@ TEST_P(FaultJourney, OneTimePaymentFailsQuietlyAndTheSameCodeIsPaidOnceLater) {
     EXPECT_FALSE(app.overlayUp());
 }
 
-TEST_P(FaultJourney, CardPaymentFailsQuietlyAndOneRetryPaysOnce) {
+TEST_P(FaultJourney, AFailedCardPaymentIsCheckedOrQuietAndOneRetryPaysOnce) {
     const auto& holder = sandbox::demo::CardHolders[0];
     const auto before = todaysHistory().size();
     auto card = cardScreen(holder);
@@ -214,8 +265,16 @@ TEST_P(FaultJourney, CardPaymentFailsQuietlyAndOneRetryPaysOnce) {
     app.tap(*card, "btnNextViewPassClicked:");
     ASSERT_TRUE(app.waitForCalls(15s));
 
-    // A refused connection already refuses the holder's login, before any payment goes out.
-    expectFailure(GetParam().logged, GetParam().fault == Fault::Refuse);
+    if (outcomeUnknown()) {
+        ASSERT_TRUE(waitForAlert(JournaledPayment::kNotDone));
+        expectLogged(GetParam().logged);
+        app.alert()->tapButton(0);
+        app.settle();
+        EXPECT_TRUE(card->btnNextViewPass->isEnabled());
+    } else {
+        // A refused connection already refuses the holder's login, before any payment goes out.
+        expectFailure(GetParam().logged, true);
+    }
     EXPECT_EQ(app.topScreen(), card);
     EXPECT_EQ(plain->count("/payment"), sentOnce());
     EXPECT_EQ(todaysHistory().size(), before);
@@ -313,59 +372,190 @@ TEST_F(TlsFaultJourney, AFailedHandshakeSendsNothingAndTheRealBasePaysTheCodeOnc
 }
 
 // The sandbox records the payment, the reply never reaches the app. The request is sent once
-// (not again behind the user's back) and the next history request lists the charge once.
+// (not again behind the user's back), the sandbox's history settles it, and the result shows the
+// code of the one charge.
 class LostAnswerJourney : public FaultJourney {
 protected:
-    void expectListedOnceInHistory(std::size_t before) {
+    // A first payment leaves a kept-alive connection to the one-time base, as in real use; its
+    // transaction code.
+    std::string payOnce(const std::string& qrText) {
+        auto scanner = openScanner();
+        if (!scanner) return {};
+        show(scanner, qrText);
+        auto result = app.top<ResultPaymentViewController>();
+        if (!result) return {};
+        result->btnHomeClicked(*scanner->view());
+        app.settle();
+        return result->txtMGD.substr(5);
+    }
+    // The result on top, with the code of the sandbox's newest record: charged once, `before` + 1.
+    void expectResultOfTheOneCharge(std::size_t before) {
+        ASSERT_TRUE(app.waitUntil([&] { return app.top<ResultPaymentViewController>() != nullptr; }, 15s))
+            << (app.alert() ? app.alert()->message()
+                            : app.window()->toasts().current() ? app.window()->toasts().current()->text() : "");
+        app.settle();
         const auto recorded = todaysHistory();
-        ASSERT_EQ(recorded.size(), before + 1);  // the sandbox did charge
+        ASSERT_EQ(recorded.size(), before + 1);
         const std::string transid = recorded.front().transid().value_or("");
+        auto result = app.top<ResultPaymentViewController>();
+        EXPECT_EQ(result->lblMGD->text(), "PG - " + transid);
+        EXPECT_EQ(result->lblAmount->text(), "150.000 VNĐ");
+        EXPECT_EQ(journal().back().state, JournalEntry::State::Paid);
+        EXPECT_EQ(journal().back().transid, transid);
+    }
+    std::string historyRowDesc(int row) {
         auto history = openHistoryTab();
-        ASSERT_NE(history, nullptr);
-        EXPECT_EQ(std::count_if(history->listHistory.begin(), history->listHistory.end(),
-                                [&](const History& h) { return h.transid() == transid; }),
-                  1);
+        if (!history || history->tbHistory->numberOfRowsInSection(0) <= row) return {};
+        auto cell = std::dynamic_pointer_cast<HistoryViewCell>(history->tbHistory->cellForRow({0, row}));
+        return cell ? cell->lbDesc->text() : std::string();
     }
 };
 
-TEST_F(LostAnswerJourney, OneTimePaymentIsSentOnceAndShowsInHistoryOnce) {
+TEST_F(LostAnswerJourney, AOneTimeAnswerLostAfterTheSandboxActedShowsItsResultAndScanningSendsNothing) {
     auto warm = server->payments().issueOneTimeCode("", 0, "");
     auto code = server->payments().issueOneTimeCode("", 0, "");
     ASSERT_TRUE(warm && code);
-    // A first payment leaves a kept-alive connection to the one-time base, as in real use.
-    auto scanner = openScanner();
-    ASSERT_NE(scanner, nullptr);
-    show(scanner, warm->qrText());
-    ASSERT_NE(app.top<ResultPaymentViewController>(), nullptr);
-    app.top<ResultPaymentViewController>()->btnHomeClicked(*scanner->view());
-    app.settle();
+    ASSERT_FALSE(payOnce(warm->qrText()).empty());
     const auto before = todaysHistory().size();
     const auto sent = oneTime->count("/paymentqrontime");
 
     oneTime->setFault(Fault::DropReply, "/paymentqrontime");
+    plain->setFault(Fault::Error500Json, "/history");  // the first check fails: the screen waits
+    auto scanner = openScanner();
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, code->qrText());
+    ASSERT_TRUE(app.waitUntil([&] { return logged("internal server error (500)"); }, 15s));
+    EXPECT_EQ(scanner->lbScanHint->text(), ZolentViewController::kChecking);
+    EXPECT_EQ(scanner->captureSession, nullptr);  // no code is taken while the payment is checked
+    EXPECT_EQ(app.window()->toasts().current(), nullptr);
+
+    oneTime->setFault(Fault::None);
+    plain->setFault(Fault::None);
+    ASSERT_TRUE(advanceUntil([&] { return app.top<ResultPaymentViewController>() != nullptr; }));  // the next try
+    expectResultOfTheOneCharge(before);
+    EXPECT_EQ(oneTime->count("/paymentqrontime"), sent + 1);
+
+    // The spent code scanned again is refused by the sandbox and charges nothing.
+    app.top<ResultPaymentViewController>()->btnHomeClicked(*scanner->view());
+    app.settle();
     scanner = openScanner();
     ASSERT_NE(scanner, nullptr);
     show(scanner, code->qrText());
-    expectFailure("The network connection was lost.", false);
-    EXPECT_EQ(oneTime->count("/paymentqrontime"), sent + 1);
-    oneTime->setFault(Fault::None);
-    scanner->backButtonClicked();
-    app.settle();
-    expectListedOnceInHistory(before);
+    ASSERT_NE(app.window()->toasts().current(), nullptr);
+    EXPECT_EQ(todaysHistory().size(), before + 1);
 }
 
-TEST_F(LostAnswerJourney, CardPaymentIsSentOnceAndShowsInHistoryOnce) {
+TEST_F(LostAnswerJourney, ACardAnswerLostAfterTheSandboxActedShowsItsResultAndASecondTapSendsNothing) {
     const auto& holder = sandbox::demo::CardHolders[0];
     auto card = cardScreen(holder);
     ASSERT_NE(card, nullptr);
     const auto before = todaysHistory().size();
     plain->setFault(Fault::DropReply, "/payment");
+    plain->alsoFault(Fault::Error500Json, "/history");
     app.tap(*card, "btnNextViewPassClicked:");
     ASSERT_TRUE(app.waitForCalls(15s));
-    expectFailure("The network connection was lost.", false);
+    ASSERT_TRUE(app.waitUntil([&] { return logged("internal server error (500)"); }, 15s));
     EXPECT_EQ(plain->count("/payment"), 1u);
+    EXPECT_FALSE(card->btnNextViewPass->isEnabled());
+    EXPECT_EQ(card->btnNextViewPass->title(ui::ControlState::Normal), PaymentViewController::kChecking);
+
+    // The driver taps "Thanh toán" again while the outcome is unknown: no log-in, no payment.
+    const auto logins = plain->count("/login");
+    app.tap(*card, "btnNextViewPassClicked:");
+    ASSERT_TRUE(app.waitForCalls(15s));
+    EXPECT_EQ(plain->count("/login"), logins);
+    EXPECT_EQ(plain->count("/payment"), 1u);
+
     plain->setFault(Fault::None);
-    expectListedOnceInHistory(before);
+    ASSERT_TRUE(advanceUntil([&] { return app.top<ResultPaymentViewController>() != nullptr; }));
+    expectResultOfTheOneCharge(before);
+    EXPECT_EQ(plain->count("/payment"), 1u);
+}
+
+// Two rides at the same fare, the second answer lost: it is matched to its own record.
+TEST_F(LostAnswerJourney, TwoSameAmountPaymentsInARowEachGetTheirOwnRecord) {
+    auto first = server->payments().issueOneTimeCode("", 0, "");
+    auto second = server->payments().issueOneTimeCode("", 0, "");
+    ASSERT_TRUE(first && second);
+    const std::string firstCode = payOnce(first->qrText());
+    ASSERT_FALSE(firstCode.empty());
+    const auto before = todaysHistory().size();
+
+    oneTime->setFault(Fault::DropReply, "/paymentqrontime");
+    auto scanner = openScanner();
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, second->qrText());
+    expectResultOfTheOneCharge(before);
+    const auto entries = journal();
+    ASSERT_GE(entries.size(), 2u);
+    const auto& a = entries[entries.size() - 2];
+    const auto& b = entries.back();
+    EXPECT_EQ(a.transid, firstCode);
+    EXPECT_NE(b.transid, firstCode);
+    EXPECT_EQ(a.amount, b.amount);
+}
+
+// The sandbox cannot be asked for the whole minute: the outcome stays unknown, the history list
+// marks the payment, and the next launch with the sandbox back settles it without a new charge.
+TEST_F(LostAnswerJourney, UnreachableForAMinuteThenTheNextLaunchSettlesItAsPaid) {
+    struct Case {
+        const char* name;
+        bool card;
+    };
+    for (const Case& c : {Case{"one-time", false}, Case{"card", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto before = todaysHistory().size();
+        const auto sent = oneTime->count("/paymentqrontime") + plain->count("/payment");
+        std::shared_ptr<BaseViewController> screen;
+        if (c.card) {
+            auto card = cardScreen(sandbox::demo::CardHolders[1]);
+            ASSERT_NE(card, nullptr);
+            plain->setFault(Fault::DropReply, "/payment");
+            plain->alsoFault(Fault::Error500Json, "/history");
+            app.tap(*card, "btnNextViewPassClicked:");
+            ASSERT_TRUE(advanceUntil([&] { return app.alert() != nullptr; }));
+            EXPECT_EQ(app.alert()->message(), JournaledPayment::kUndetermined);
+            EXPECT_TRUE(card->btnNextViewPass->isEnabled());  // a tap checks again, it does not pay
+            app.alert()->tapButton(0);
+            screen = card;
+        } else {
+            auto code = server->payments().issueOneTimeCode("", 0, "");
+            ASSERT_TRUE(code);
+            oneTime->setFault(Fault::DropReply, "/paymentqrontime");
+            plain->setFault(Fault::Refuse);
+            auto scanner = openScanner();
+            ASSERT_NE(scanner, nullptr);
+            show(scanner, code->qrText());
+            ASSERT_TRUE(advanceUntil([&] {
+                auto t = app.window()->toasts().current();
+                return t && t->text() == JournaledPayment::kUndetermined;
+            }));
+            EXPECT_EQ(scanner->lbScanHint->text(), JournaledPayment::kUndetermined);
+            screen = scanner;
+        }
+        app.settle();
+        EXPECT_EQ(oneTime->count("/paymentqrontime") + plain->count("/payment"), sent + 1);
+        EXPECT_EQ(todaysHistory().size(), before + 1);  // the sandbox did charge
+        EXPECT_EQ(journal().back().state, JournalEntry::State::Pending);
+        EXPECT_EQ(app.topScreen(), screen);
+        EXPECT_EQ(historyRowDesc(0), UnresolvedPayments::kMark);
+
+        // The next launch, the sandbox reachable again.
+        oneTime->setFault(Fault::None);
+        plain->setFault(Fault::None);
+        app.window()->setRootViewController(nullptr);
+        app.launch();
+        main = testsupport::signInAsDemoDriver(app);
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(app.waitUntil([&] { return journal().back().state != JournalEntry::State::Pending; }, 15s));
+        const auto recorded = todaysHistory();
+        ASSERT_EQ(recorded.size(), before + 1);  // no new charge
+        EXPECT_EQ(journal().back().state, JournalEntry::State::Paid);
+        EXPECT_EQ(journal().back().transid, recorded.front().transid().value_or(""));
+        EXPECT_NE(historyRowDesc(0), UnresolvedPayments::kMark);
+        main->setTabbarIndex(MainViewController::kPaymentTab);
+        app.settle();
+    }
 }
 
 // A colleague's capturing server hung in stop() when it came right after the start.

@@ -283,10 +283,6 @@ TEST_F(OperationRefusals, OutOfRangeValuesAreRefusedWithoutSending) {
          [](BackendManager& b, CompletionHandler h) {
              b.paymentCustomerWithCompletionHandler("holder", "T", "4294967446", "Thanh toan", "S", h);
          }},
-        {"amount below 32 bits", loggedIn,
-         [](BackendManager& b, CompletionHandler h) {
-             b.paymentCustomerWithCompletionHandler("holder", "T", "-2147483649", "Thanh toan", "S", h);
-         }},
         {"account identifier above 32 bits",
          [](BackendManager& b) {
              loggedIn(b);

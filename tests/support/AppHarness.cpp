@@ -12,11 +12,12 @@
 
 namespace testsupport {
 
-AppHarness::AppHarness() {
+AppHarness::AppHarness(std::filesystem::path dataDirectory)
+    : dataDir_(dataDirectory.empty() ? dir_.path() : std::move(dataDirectory)) {
     platform::Environment e;
     e.mainQueue = loop;
     e.log = log;
-    e.dataDirectory = dir_.path();
+    e.dataDirectory = dataDir_;
     e.screenSize = {390, 780};
     e.credentials = credentials;
     e.urlOpener = urls;

@@ -39,8 +39,10 @@ using namespace std::chrono_literals;
 
 class AppHarness {
 public:
-    // Installs the environment; no server yet.
-    AppHarness();
+    // Installs the environment; no server yet. The application's files go to a fresh folder, or
+    // to `dataDirectory` (a run after a previous one, as after a restart).
+    AppHarness() : AppHarness(std::filesystem::path()) {}
+    explicit AppHarness(std::filesystem::path dataDirectory);
     ~AppHarness() {
         // Answers still on their way are handled while the device is still there.
         loop->runUntil([this] { return BaseViewController::callsInFlight() <= callsBefore_; }, 2s);
@@ -130,7 +132,7 @@ public:
     }
 
     std::shared_ptr<SettingsStore> prefs() const { return SettingsStore::standardUserDefaults(); }
-    const std::filesystem::path& dataDirectory() const { return dir_.path(); }
+    const std::filesystem::path& dataDirectory() const { return dataDir_; }
 
     std::shared_ptr<platform::RunLoop> loop = std::make_shared<platform::RunLoop>();
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
@@ -144,6 +146,7 @@ private:
     void shutDown();
 
     TempDir dir_{"farepay-app"};
+    std::filesystem::path dataDir_;
     std::unique_ptr<platform::ScopedEnvironment> env_;
     std::shared_ptr<AppDelegate> app_;
     int versionAnswers_ = 0;

@@ -141,9 +141,15 @@ void MisbehavingServer::setFault(Fault fault, std::string pathSuffix) {
         std::lock_guard lock(mutex_);
         fault_ = fault;
         faultPath_ = std::move(pathSuffix);
+        alsoFaults_.clear();
     }
     if (fault == Fault::Refuse) refuseNow();
     else listenNow();
+}
+
+void MisbehavingServer::alsoFault(Fault fault, std::string pathSuffix) {
+    std::lock_guard lock(mutex_);
+    alsoFaults_.emplace_back(std::move(pathSuffix), fault);
 }
 
 void MisbehavingServer::refuseNow() {
@@ -173,11 +179,14 @@ void MisbehavingServer::refuseNow() {
 
 Fault MisbehavingServer::faultFor(const std::string& path) const {
     std::lock_guard lock(mutex_);
+    auto endsWith = [&](const std::string& suffix) {
+        return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    for (const auto& [suffix, fault] : alsoFaults_)
+        if (endsWith(suffix)) return fault;
     if (fault_ == Fault::Refuse || fault_ == Fault::GarbageTls) return Fault::None;
     if (faultPath_.empty()) return fault_;
-    const bool matches = path.size() >= faultPath_.size() &&
-                         path.compare(path.size() - faultPath_.size(), faultPath_.size(), faultPath_) == 0;
-    return matches ? fault_ : Fault::None;
+    return endsWith(faultPath_) ? fault_ : Fault::None;
 }
 
 std::vector<ProxiedRequest> MisbehavingServer::requests() const {
@@ -284,6 +293,14 @@ void MisbehavingServer::serve(int fd) {
                 std::string ignored;
                 forward(withoutHopHeaders(head) + "Connection: close\r\n\r\n" + body, ignored);
                 return;  // the upstream has acted on it; the client hears nothing
+            }
+            case Fault::HoldReply: {
+                std::string ignored;
+                forward(withoutHopHeaders(head) + "Connection: close\r\n\r\n" + body, ignored);
+                char c;
+                while (::recv(fd, &c, 1, 0) > 0) {
+                }
+                return;
             }
             default: {
                 std::string answer;

@@ -26,6 +26,7 @@ enum class Fault {
     HugeBody,          // 200, application/json, several megabytes that are not valid JSON
     Error500Json,      // 500 with a JSON body that would read as a success
     DropReply,         // forward to the upstream (it acts on the request), then close unanswered
+    HoldReply,         // forward to the upstream, then hold the client unanswered (until it goes)
 };
 
 struct ProxiedRequest {
@@ -51,6 +52,9 @@ public:
     // is forwarded. Refuse and GarbageTls act on whole connections and ignore the suffix; Refuse
     // also ends the connections that are open. Called from the test's thread only.
     void setFault(Fault fault, std::string pathSuffix = {});
+    // One more fault beside the current one, for requests whose path ends with `pathSuffix`
+    // (checked first). Request faults only (not Refuse or GarbageTls); the next setFault clears it.
+    void alsoFault(Fault fault, std::string pathSuffix);
 
     std::vector<ProxiedRequest> requests() const;
     // Requests whose path ends with `suffix`.
@@ -82,6 +86,7 @@ private:
     mutable std::condition_variable arrived_;
     Fault fault_;
     std::string faultPath_;
+    std::vector<std::pair<std::string, Fault>> alsoFaults_;  // suffix, fault
     bool stopping_ = false;
     std::vector<ProxiedRequest> requests_;
     std::vector<int> open_;  // client connections, shut down by stop()
