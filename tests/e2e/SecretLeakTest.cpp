@@ -1,10 +1,13 @@
 // Every step a rider and a card holder take, headless against the sandbox, then a search of all
 // that the application and the sandbox left behind for a secret: the app's log lines, the
 // sandbox's console, every value of the settings database and the raw bytes of every file under
-// the app's data folder (the database with its -wal and -shm among them). The outbox is the
-// sandbox's intended channel for codes: only its own console listing is left out.
+// the app's data folder (the database with its -wal and -shm among them, and so the payment
+// journal). The outbox is the sandbox's intended channel for codes: only its own console listing
+// is left out.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <iterator>
@@ -30,6 +33,7 @@
 #include "server/Payments.h"
 #include "server/Seed.h"
 #include "server/Server.h"
+#include "service/PaymentJournal.h"
 #include "service/Session.h"
 #include "tests/support/AccountSteps.h"
 #include "tests/support/AppHarness.h"
@@ -244,6 +248,17 @@ TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
                 for (auto& v : databaseValues(entry.path())) settingsValues.push_back(std::move(v));
         }
         EXPECT_FALSE(settingsValues.empty());  // the settings database was found and read
+        // The payment journal is among the values searched: an entry for each payment, its code
+        // masked, no token or password beside it.
+        const auto journal = PaymentJournal(app.prefs()).entries();
+        ASSERT_EQ(journal.size(), 2u);
+        for (const auto& e : journal) {
+            EXPECT_EQ(e.state, JournalEntry::State::Paid);
+            EXPECT_NE(e.maskedCode.find('*'), std::string::npos) << e.maskedCode;
+        }
+        EXPECT_TRUE(std::any_of(settingsValues.begin(), settingsValues.end(), [](const std::string& v) {
+            return v.find("\"saleAccount\"") != std::string::npos;
+        }));
     }
     server->stop();
     server.reset();

@@ -106,6 +106,20 @@ class Reconciler : public testsupport::BackendFixture {
         BackendFixture::TearDown();
     }
     std::int64_t sent() const { return std::chrono::system_clock::to_time_t(wallTime); }
+    // Starts a check of `id` whose outcome lands in `out`.
+    std::shared_ptr<PaymentReconciler> checkInto(std::int64_t id,
+                                                 std::optional<PaymentReconciler::Outcome>& out) {
+        return PaymentReconciler::check(PaymentJournal(prefs), id,
+                                        [&out](const PaymentReconciler::Outcome& o) { out = o; });
+    }
+    // An entry whose answer was lost, written now.
+    JournalEntry pending(Kind kind, std::int64_t amount, const std::string& holder, const std::string& code,
+                         const std::string& account = "0981234567") {
+        PaymentJournal j(prefs);
+        auto e = j.begin(kind, amount, account, holder, code);
+        j.markPending(e.id);
+        return e;
+    }
 
     void answerHistory(const std::vector<JSON>& records, int code = 1) {
         JSON list = JSON::array();
@@ -126,15 +140,14 @@ class Reconciler : public testsupport::BackendFixture {
 
 TEST_F(Reconciler, AListedRecordMarksTheEntryPaid) {
     PaymentJournal j(prefs);
-    const auto e = j.begin(Kind::Card, 85000, "0981234567", "holder", "9704****1234");
-    j.markPending(e.id);
+    const auto e = pending(Kind::Card, 85000, "holder", "9704****1234");
     answerHistory({JSON{{"amount", "85000"},
                         {"status", "1"},
                         {"transdate", stamp(sent(), 3)},
                         {"username", "holder"},
                         {"transid", "1000000013"}}});
     std::optional<PaymentReconciler::Outcome> out;
-    auto check = PaymentReconciler::check(j, e.id, [&](const PaymentReconciler::Outcome& o) { out = o; });
+    auto check = checkInto(e.id, out);
     ASSERT_TRUE(waitFor([&] { return out.has_value(); }));
     EXPECT_EQ(out->result, PaymentReconciler::Result::Paid);
     EXPECT_EQ(out->transid, "1000000013");
@@ -149,12 +162,11 @@ TEST_F(Reconciler, AListedRecordMarksTheEntryPaid) {
 
 TEST_F(Reconciler, AnAnswerWithoutTheRecordMeansNotPaid) {
     PaymentJournal j(prefs);
-    const auto e = j.begin(Kind::OneTime, 85000, "0981234567", "", "OT12****_1");
-    j.markPending(e.id);
+    const auto e = pending(Kind::OneTime, 85000, "", "OT12****_1");
     answerHistory(
         {JSON{{"amount", "50000"}, {"status", "1"}, {"transdate", stamp(sent(), 3)}, {"transid", "9"}}});
     std::optional<PaymentReconciler::Outcome> out;
-    auto check = PaymentReconciler::check(j, e.id, [&](const PaymentReconciler::Outcome& o) { out = o; });
+    auto check = checkInto(e.id, out);
     ASSERT_TRUE(waitFor([&] { return out.has_value(); }));
     EXPECT_EQ(out->result, PaymentReconciler::Result::NotPaid);
     EXPECT_EQ(j.find(e.id)->state, State::NotPaid);
@@ -164,10 +176,9 @@ TEST_F(Reconciler, AnAnswerWithoutTheRecordMeansNotPaid) {
 TEST_F(Reconciler, TriesWithGrowingPausesForAboutAMinuteThenGivesUp) {
     http.reply("/Mavrin/api/driver/history", {503, "application/json", "{}"});
     PaymentJournal j(prefs);
-    const auto e = j.begin(Kind::OneTime, 85000, "0981234567", "", "OT12****_1");
-    j.markPending(e.id);
+    const auto e = pending(Kind::OneTime, 85000, "", "OT12****_1");
     std::optional<PaymentReconciler::Outcome> out;
-    auto check = PaymentReconciler::check(j, e.id, [&](const PaymentReconciler::Outcome& o) { out = o; });
+    auto check = checkInto(e.id, out);
     auto answeredTries = [&](std::size_t n) {
         // The answer of the n-th try has been handled once its next try is scheduled (or the end).
         return waitFor([&] { return historyRequests() >= n && (loop->pendingDelayed() > 0 || out); });
@@ -191,10 +202,9 @@ TEST_F(Reconciler, TriesWithGrowingPausesForAboutAMinuteThenGivesUp) {
 TEST_F(Reconciler, AServerBackWithinTheMinuteSettlesTheEntry) {
     http.reply("/Mavrin/api/driver/history", {500, "application/json", "{}"});
     PaymentJournal j(prefs);
-    const auto e = j.begin(Kind::OneTime, 85000, "0981234567", "", "OT12****_1");
-    j.markPending(e.id);
+    const auto e = pending(Kind::OneTime, 85000, "", "OT12****_1");
     std::optional<PaymentReconciler::Outcome> out;
-    auto check = PaymentReconciler::check(j, e.id, [&](const PaymentReconciler::Outcome& o) { out = o; });
+    auto check = checkInto(e.id, out);
     ASSERT_TRUE(waitFor([&] { return historyRequests() >= 1 && loop->pendingDelayed() > 0; }));
     answerHistory(
         {JSON{{"amount", "85000"}, {"status", "1"}, {"transdate", stamp(sent(), 2)}, {"transid", "77"}}});
@@ -232,10 +242,9 @@ TEST_F(Reconciler, CheckAllSettlesEveryCheckableEntryOnceAndAsksNothingWithoutOn
 
 TEST_F(Reconciler, AnotherAccountsEntryIsNotAsked) {
     PaymentJournal j(prefs);
-    const auto e = j.begin(Kind::OneTime, 85000, "0900000000", "", "OT12****_1");
-    j.markPending(e.id);
+    const auto e = pending(Kind::OneTime, 85000, "", "OT12****_1", "0900000000");
     std::optional<PaymentReconciler::Outcome> out;
-    auto check = PaymentReconciler::check(j, e.id, [&](const PaymentReconciler::Outcome& o) { out = o; });
+    auto check = checkInto(e.id, out);
     ASSERT_TRUE(waitFor([&] { return out.has_value(); }));
     EXPECT_EQ(out->result, PaymentReconciler::Result::Unresolved);
     EXPECT_EQ(historyRequests(), 0u);
