@@ -23,12 +23,21 @@ void UnresolvedPayments::reload() {
 
 void UnresolvedPayments::refresh(std::function<void()> changed) {
     reload();
-    if (check_ || entries_.empty()) return;  // one check at a time; nothing to check
-    check_ = PaymentReconciler::checkAll(journal(), [this, changed = std::move(changed)](bool settled) {
+    if (entries_.empty()) return;
+    if (check_) {  // one check at a time: the next one follows it
+        again_ = true;
+        return;
+    }
+    check_ = PaymentReconciler::checkAll(journal(), [this, changed](bool settled) {
         check_.reset();
-        if (!settled) return;
-        reload();
-        if (changed) changed();
+        if (settled) {
+            reload();
+            if (changed) changed();
+        }
+        if (again_) {
+            again_ = false;
+            refresh(changed);
+        }
     });
 }
 

@@ -36,4 +36,5 @@ class UnresolvedPayments {
 
     std::vector<JournalEntry> entries_;
     std::shared_ptr<PaymentReconciler> check_;
+    bool again_ = false;  // asked again while a check was out
 };

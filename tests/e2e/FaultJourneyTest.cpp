@@ -346,7 +346,7 @@ TEST_F(TlsFaultJourney, AFailedHandshakeSendsNothingAndTheRealBasePaysTheCodeOnc
         auto scanner = openScanner();
         ASSERT_NE(scanner, nullptr);
         show(scanner, code->qrText());
-        expectFailure(c.logged, false);
+        expectFailure(c.logged, true);  // nothing crossed the handshake: the call ends as any other
         EXPECT_EQ(app.topScreen(), scanner);
         scanner->backButtonClicked();
         app.settle();
