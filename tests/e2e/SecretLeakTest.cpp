@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include <fstream>
 #include <iterator>
@@ -70,6 +71,21 @@ std::vector<std::string> databaseValues(const std::filesystem::path& file) {
     }
     sqlite3_close(db);
     return out;
+}
+
+// Whether `text` holds `secret`. A secret of digits only (a texted code, a card serial) counts
+// where it stands as a number of its own: six digits inside a hex digest or a longer number are
+// chance, and a leaked code is written with something else around it.
+bool holds(const std::string& text, const std::string& secret) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool digitsOnly = std::all_of(secret.begin(), secret.end(), isDigit);
+    const auto isAlnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1)) {
+        if (!digitsOnly) return true;
+        const auto end = at + secret.size();
+        if ((at == 0 || !isAlnum(text[at - 1])) && (end == text.size() || !isAlnum(text[end]))) return true;
+    }
+    return false;
 }
 
 TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
@@ -301,7 +317,7 @@ TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
     for (const auto& source : sources)
         for (const auto& line : *source.lines)
             for (const auto& secret : secrets)
-                if (secret.size() >= 6 && line.find(secret) != std::string::npos) {
+                if (secret.size() >= 6 && holds(line, secret)) {
                     ++findings;
                     ADD_FAILURE() << source.name << " holds \"" << secret << "\": " << line.substr(0, 200);
                 }
