@@ -6,10 +6,12 @@
 #include <map>
 #include <string>
 
+#include "desktop/AlertBox.h"
 #include "desktop/ModelWidgets.h"
 #include "toolkit/Button.h"
 #include "toolkit/ImageView.h"
 #include "toolkit/Label.h"
+#include "toolkit/PickerView.h"
 #include "toolkit/TableViewCell.h"
 
 namespace desktop {
@@ -32,7 +34,25 @@ const std::map<std::string, const char*>& imageNames() {
     return names;
 }
 
+// Views made in code that a tap acts on, named after what the tap does.
+const std::map<std::string, const char*>& tappedViewNames() {
+    static const std::map<std::string, const char*> names = {
+        {"popupBackground", "Đóng"},
+    };
+    return names;
+}
+
 QString q(const std::string& s) { return QString::fromStdString(s).trimmed(); }
+
+// A picker says what its wheels show: the selected row of each.
+QString pickedOf(const ui::PickerView& picker) {
+    QStringList parts;
+    for (int c = 0; c < picker.numberOfComponents(); ++c) {
+        const int row = picker.selectedRowInComponent(c);
+        if (row >= 0 && row < picker.numberOfRowsInComponent(c)) parts << q(picker.title(row, c));
+    }
+    return parts.join(QStringLiteral(" / "));
+}
 
 QString imageName(const std::string& image) {
     auto it = imageNames().find(image);
@@ -116,6 +136,7 @@ bool isActionable(const ui::View& view) {
         case ui::ViewKind::Button:
         case ui::ViewKind::TextField:
         case ui::ViewKind::TableViewCell:
+        case ui::ViewKind::PickerView:
             return true;
         default:
             return view.hasTapHandler();
@@ -137,6 +158,9 @@ QString accessibleNameOf(const ui::View& view) {
     }
     if (auto* l = dynamic_cast<const ui::Label*>(&view)) return q(l->text());
     if (auto* i = dynamic_cast<const ui::ImageView*>(&view)) return imageName(i->imageName());
+    if (auto* p = dynamic_cast<const ui::PickerView*>(&view)) return pickedOf(*p);
+    if (auto it = tappedViewNames().find(view.objectName()); it != tappedViewNames().end())
+        return QString::fromUtf8(it->second);
     return textsOf(const_cast<ui::View&>(view));
 }
 
@@ -162,12 +186,16 @@ Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool secure) {
 }
 
 QList<QWidget*> keyboardChain(QWidget* window) {
+    if (!window) return {};
+    // An open alert is modal: the keyboard goes round its buttons only.
+    for (AlertBox* alert : window->findChildren<AlertBox*>()) {
+        if (alert->isVisibleTo(window)) return alert->buttons();
+    }
     struct Entry {
         QWidget* widget;
         QPoint at;
     };
     std::vector<Entry> entries;
-    if (!window) return {};
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!dynamic_cast<FieldWidget*>(w) && !dynamic_cast<ButtonWidget*>(w)) continue;
         if (!w->isVisibleTo(window) || !w->isEnabled()) continue;

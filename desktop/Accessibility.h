@@ -16,18 +16,21 @@ namespace desktop {
 // Nothing a finger taps is smaller than this, in either direction (logical pixels).
 inline constexpr int kMinTapTarget = 44;
 
-// Whether a person acts on the view: buttons, fields, table rows and views with a tap handler.
+// Whether a person acts on the view: buttons, fields, table rows, pickers and views with a tap
+// handler.
 bool isActionable(const ui::View& view);
 // The name a screen reader says: a control's title, a field's caption (the label on its left or
 // just above it) or else its placeholder, an image button's own name ("Quay lại" for back), a
-// row's texts. "" for views nobody acts on.
+// picker's selected rows, a row's texts, what a tap on a view made in code does ("Đóng" for a
+// popup's dimmed background). "" for views nobody acts on.
 QString accessibleNameOf(const ui::View& view);
 // What the on-screen keyboard is told: digits for numbers, phone numbers and codes, no
 // prediction and no learning for passwords.
 Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool secure);
 
 // The widgets a keyboard reaches in `window`, in the order of the layout on screen (rows top to
-// bottom, left to right within a row): visible fields and buttons that a touch can reach.
+// bottom, left to right within a row): visible fields and buttons that a touch can reach, or
+// while an alert is open, the alert's buttons only.
 QList<QWidget*> keyboardChain(QWidget* window);
 // The button Enter presses in the form of `field` (its screen or page): the largest filled
 // button below the field; null when there is none.

@@ -1,11 +1,16 @@
 #include "desktop/AlertBox.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "desktop/Fonts.h"
+#include "desktop/ModelWidgets.h"
 #include "toolkit/AlertView.h"
+#include "toolkit/TextField.h"
 
 namespace desktop {
 
@@ -20,6 +25,9 @@ AlertBox::AlertBox(std::shared_ptr<ui::AlertView> alert, QWidget* parent) : QWid
 }
 
 void AlertBox::rebuild() {
+    // A rebuild keeps the focus on the button it was on.
+    const QList<QWidget*> before = buttons();
+    const qsizetype focused = before.indexOf(QApplication::focusWidget());
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     auto alert = alert_.lock();
     if (!alert) return;
@@ -46,12 +54,17 @@ void AlertBox::rebuild() {
     for (int i = 0; i < n; ++i) {
         auto* b = new QPushButton(QString::fromStdString(titles[static_cast<std::size_t>(i)]), this);
         b->setObjectName(QStringLiteral("alertButton%1").arg(i));
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab, not taken by a click (a click answers the alert).
+        b->setFocusPolicy(Qt::TabFocus);
+        b->installEventFilter(this);
         b->setCursor(Qt::PointingHandCursor);
         const bool cancel = i == alert->cancelButtonIndex();
         b->setFont(toQFont(ui::Font::named(cancel && n > 1 ? "HelveticaNeue-Medium" : "HelveticaNeue", 17)));
-        b->setStyleSheet(QStringLiteral("QPushButton { color: #00695C; background: transparent; border: none; }"
-                                        "QPushButton:pressed { background: rgba(0,0,0,25); }"));
+        // The focused button, the one Enter presses, wears the ring the screens' buttons do.
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { color: #00695C; background: transparent; border: none; }"
+            "QPushButton:pressed { background: rgba(0,0,0,25); }"
+            "QPushButton:focus { border: 2px solid #00695C; border-radius: 8px; margin: 3px; }"));
         if (sideBySide) b->setGeometry(i * kWidth / 2, y, kWidth / 2, kButtonHeight);
         else b->setGeometry(0, y + i * kButtonHeight, kWidth, kButtonHeight);
         const long index = i;
@@ -64,7 +77,53 @@ void AlertBox::rebuild() {
     if (auto* p = parentWidget()) setGeometry((p->width() - kWidth) / 2, (p->height() - h) / 2, kWidth, h);
     setProperty("buttonsTop", y);
     setProperty("sideBySide", sideBySide);
+    const QList<QWidget*> now = buttons();
+    if (focused >= 0 && !now.isEmpty()) now[std::min(focused, now.size() - 1)]->setFocus(Qt::TabFocusReason);
     update();
+}
+
+QList<QWidget*> AlertBox::buttons() const {
+    QList<QWidget*> out;
+    for (auto* b : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) out << b;
+    std::sort(out.begin(), out.end(),
+              [](QWidget* a, QWidget* b) { return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x(); });
+    return out;
+}
+
+void AlertBox::showEvent(QShowEvent*) {
+    QWidget* was = QApplication::focusWidget();
+    if (was && was->window() == window() && !isAncestorOf(was)) focusBefore_ = was;
+    // The field that was typed in keeps its keyboard (a popup's focus reason) for when the alert goes.
+    if (const QList<QWidget*> b = buttons(); !b.isEmpty()) b.front()->setFocus(Qt::PopupFocusReason);
+}
+
+void AlertBox::hideEvent(QHideEvent*) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) return;
+    // The keyboard goes back to the field that takes the typing now, else to the button it was
+    // on, else nowhere (never on to the next field, which would start typing there).
+    QWidget* back = nullptr;
+    for (auto* f : window()->findChildren<FieldWidget*>()) {
+        auto field = std::dynamic_pointer_cast<ui::TextField>(f->model());
+        if (field && field->isFirstResponder() && f->isVisible()) back = f;
+    }
+    if (!back && focusBefore_ && !dynamic_cast<FieldWidget*>(focusBefore_.data()) &&
+        focusBefore_->isVisible() && focusBefore_->isEnabled())
+        back = focusBefore_;
+    if (back) back->setFocus(Qt::PopupFocusReason);
+    else focused->clearFocus();
+}
+
+bool AlertBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (auto* b = qobject_cast<QPushButton*>(watched);
+            b && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            b->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AlertBox::paintEvent(QPaintEvent*) {

@@ -78,6 +78,10 @@ ContactPickerPanel::ContactPickerPanel(std::shared_ptr<PeoplePickerNavigationCon
                                                                    QString::fromStdString(value.value)),
                                       list);
             b->setObjectName(QStringLiteral("contact_%1_%2").arg(person.recordId).arg(value.identifier));
+            // Said whole: a screen reader would read the first line of the title only.
+            b->setAccessibleName(QStringLiteral("%1, %2 %3")
+                                     .arg(fullName(person), QString::fromStdString(value.label),
+                                          QString::fromStdString(value.value)));
             b->setFont(toQFont(ui::Font::system(15)));
             b->setStyleSheet(rowStyle);
             b->setCursor(Qt::PointingHandCursor);

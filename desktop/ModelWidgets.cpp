@@ -32,6 +32,9 @@ namespace {
 
 // A drag longer than this scrolls instead of tapping.
 constexpr double kDragThreshold = 6;
+// The ring of the button Enter presses: its distance from the button's edge, and its colour.
+constexpr int kEnterRingGap = 4;
+QColor accent() { return {0x00, 0x69, 0x5C}; }
 
 std::shared_ptr<ui::ScrollView> enclosingScroll(ui::View& v) {
     for (auto s = v.shared_from_this(); s; s = s->superview()) {
@@ -440,6 +443,40 @@ ButtonWidget::ButtonWidget(QWidget* parent) : QAbstractButton(parent) {
     });
 }
 
+void ButtonWidget::setDefaultMarked(bool marked) {
+    if (defaultMarked_ == marked) return;
+    defaultMarked_ = marked;
+    update();
+}
+
+void ButtonWidget::focusInEvent(QFocusEvent* e) {
+    QAbstractButton::focusInEvent(e);
+    update();
+}
+
+void ButtonWidget::focusOutEvent(QFocusEvent* e) {
+    QAbstractButton::focusOutEvent(e);
+    update();
+}
+
+void ButtonWidget::paintEnterRing(QPainter& p, const QRect& box, const ui::Button& b) {
+    // Around the button where its tap target leaves room, else just inside its edge; white on a
+    // dark fill, the accent colour on a light one.
+    const QMargins& m = touchMargins();
+    const bool outside = std::min({m.left(), m.top(), m.right(), m.bottom()}) >= kEnterRingGap;
+    const QRectF ring =
+        outside ? QRectF(box).adjusted(-kEnterRingGap, -kEnterRingGap, kEnterRingGap, kEnterRingGap)
+                : QRectF(box).adjusted(kEnterRingGap, kEnterRingGap, -kEnterRingGap, -kEnterRingGap);
+    const ui::Color& fill = b.backgroundColor();
+    const double lightness = 0.299 * fill.red + 0.587 * fill.green + 0.114 * fill.blue;
+    const bool darkFill = !outside && fill.alpha > 0.5 && lightness < 0.6;
+    const double radius = std::max(0.0, b.cornerRadius() + (outside ? kEnterRingGap : -kEnterRingGap));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(darkFill ? QColor(Qt::white) : accent(), 2));
+    p.drawRoundedRect(ring.adjusted(1, 1, -1, -1), radius, radius);
+}
+
 void ButtonWidget::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         click();
@@ -501,6 +538,11 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
                              ? QRectF(box).translated(off.horizontal, off.vertical)
                              : QRectF(x, box.y(), titleW + 1, box.height()).translated(off.horizontal, off.vertical);
         p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, title);
+    }
+    p.end();
+    if (showsEnterRing()) {
+        QPainter ring(this);
+        paintEnterRing(ring, box, *b);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "toolkit/View.h"
 
 namespace ui {
+class Button;
 class TextField;
 }
 
@@ -112,10 +113,22 @@ class ButtonWidget : public QAbstractButton, public ModelBinding {
 public:
     explicit ButtonWidget(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {44, 44}; }
+    // The button Enter presses from the field being typed in (its form's default button): it
+    // wears the same ring as a button that has the focus.
+    void setDefaultMarked(bool marked);
+    bool isDefaultMarked() const { return defaultMarked_; }
+    // Whether the ring is drawn now: the focus or the default marker.
+    bool showsEnterRing() const { return defaultMarked_ || hasFocus(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    void paintEnterRing(QPainter& p, const QRect& box, const ui::Button& b);
+    bool defaultMarked_ = false;
 };
 
 }  // namespace desktop

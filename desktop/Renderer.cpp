@@ -1,5 +1,6 @@
 #include "desktop/Renderer.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 
@@ -68,7 +69,20 @@ Qt::Alignment labelAlignment(ui::TextAlignment a) {
 
 bool Renderer::widgetFits(QWidget* widget, ui::ViewKind kind) { return fits(widget, kind); }
 
-Renderer::Renderer(QWidget* host) : QObject(host), host_(host) {}
+Renderer::Renderer(QWidget* host) : QObject(host), host_(host) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+}
+
+void Renderer::focusMoved(QWidget* now) {
+    if (!host_) return;
+    ButtonWidget* marked = nullptr;
+    if (dynamic_cast<FieldWidget*>(now) && host_->isAncestorOf(now))
+        marked = dynamic_cast<ButtonWidget*>(defaultButtonFor(now));
+    if (defaultMarked_ == marked) return;
+    if (defaultMarked_) defaultMarked_->setDefaultMarked(false);
+    defaultMarked_ = marked;
+    if (marked) marked->setDefaultMarked(true);
+}
 
 Renderer::~Renderer() {
     // Observers first: the model may outlive the widgets.
@@ -315,7 +329,10 @@ void Renderer::applyText(Node& n) {
     if (auto* field = dynamic_cast<FieldWidget*>(n.widget.data())) {
         field->refresh();
         auto tf = std::static_pointer_cast<ui::TextField>(v);
-        if (tf->isFirstResponder() && !field->hasFocus()) field->setFocus(Qt::OtherFocusReason);
+        // An open alert keeps the keyboard; it hands it back to the field when it goes.
+        QWidget* focused = QApplication::focusWidget();
+        const bool alertHasKeyboard = focused && qobject_cast<AlertBox*>(focused->parentWidget());
+        if (tf->isFirstResponder() && !field->hasFocus() && !alertHasKeyboard) field->setFocus(Qt::OtherFocusReason);
         else if (!tf->isFirstResponder() && field->hasFocus()) field->clearFocus();
         return;
     }

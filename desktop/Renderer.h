@@ -18,6 +18,7 @@
 
 namespace desktop {
 
+class ButtonWidget;
 class LayoutScope;
 
 class Renderer : public QObject {
@@ -55,11 +56,14 @@ private:
     void labelTextChanged(const ui::View& label);
     void ensurePreview(Node& node);
     void ensureAlertBox(Node& node);
+    // The focus moved to `now`: the default button of a field's form wears its marker.
+    void focusMoved(QWidget* now);
 
     QPointer<QWidget> host_;
     std::shared_ptr<ui::View> root_;
     std::unordered_map<const ui::View*, std::unique_ptr<Node>> nodes_;
     std::function<void(QWidget*)> pickImage_;
+    QPointer<ButtonWidget> defaultMarked_;
 };
 
 }  // namespace desktop

@@ -1,21 +1,30 @@
 // What the front end tells assistive technology and the on-screen keyboard, from the model: a
-// name for every control a person can act on, on every screen; the keyboard's hints per field;
-// the Tab order of the layout; Enter on a form; no tap target under 44 logical pixels.
+// name for every control a person can act on, on every screen and page; the keyboard's hints
+// per field; the Tab order of the layout, kept inside an open alert; Enter on a form and the
+// ring on the button it presses; no tap target under 44 logical pixels.
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLineEdit>
-
+#include <QMessageBox>
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <set>
+#include <sstream>
 
 #include "app/MainViewController.h"
+#include "app/StartViewController.h"
 #include "desktop/Accessibility.h"
+#include "desktop/AlertBox.h"
 #include "desktop/ModelWidgets.h"
 #include "screens/account/AccountViewController.h"
 #include "screens/account/ChangePassViewController.h"
 #include "screens/account/ForgotPassViewController.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/account/RegisterViewController.h"
+#include "screens/history/DatePickerViewController.h"
 #include "screens/history/HistoryDetailView.h"
 #include "screens/history/HistoryViewCell.h"
 #include "screens/history/HistoryViewController.h"
@@ -25,15 +34,20 @@
 #include "screens/payment/ZolentViewController.h"
 #include "server/Seed.h"
 #include "service/BackendManager.h"
+#include "service/Session.h"
+#include "service/SettingsStore.h"
 #include "tests/desktop/AppFixture.h"
 #include "tests/desktop/ScreenOwners.h"
+#include "tests/support/AccountSteps.h"
+#include "tests/support/QrFrames.h"
+#include "toolkit/AlertView.h"
 #include "toolkit/LayoutLoader.h"
 
 namespace desktoptest {
 namespace {
 
 // Every screen a person reaches, each pushed as its own navigation stack's second screen (with a
-// back arrow).
+// back arrow), for the checks that need no walk to them.
 const std::map<std::string, MakeScreen>& screens() { return layoutOwners(); }
 
 QString accessibleName(QWidget* w) {
@@ -68,41 +82,304 @@ protected:
         runFor(50ms);
         return screen;
     }
-    // Every widget of the window a person can act on, as the layout shows it now.
-    QList<QWidget*> actionableWidgets() {
-        QList<QWidget*> out;
-        for (QWidget* w : app->window().findChildren<QWidget*>()) {
-            if (w->isVisibleTo(&app->window()) && actionable(w)) out << w;
-        }
-        return out;
-    }
 };
 
-TEST_F(Accessibility, EveryActionableWidgetOfEveryScreenHasAName) {
-    signIn();
-    // The tab bar as it first comes up: the three tabs and the amount screen.
-    int checked = 0;
-    for (QWidget* w : actionableWidgets()) {
-        EXPECT_FALSE(accessibleName(w).isEmpty()) << "tab bar: " << w->objectName().toStdString();
-        ++checked;
+// A first launch walked through by a person, by clicks and typing only: the welcome screen, every
+// page of the registration, the contacts question and picker, the known-account login, the
+// password recovery, the sign-in, the amount, the scanner, a card payment (a card the server
+// does not know, then a known one and its password), the result, the history, the date picker,
+// a transaction's detail, the account and the password change, with alerts on the way. At each
+// stop every widget a person can act on, in every window on screen, is asked for its name
+// through QAccessible; all of them go into one table.
+class AccessibleNamesTour : public Accessibility {
+  protected:
+    struct Row {
+        std::string stop, widget;
+        QString name;
+    };
+
+    void beforeLaunch() override {
+        SettingsStore::standardUserDefaults()->setBool(true, session::key::FirstRun);
+        std::ofstream vcf(platform::environment().dataDirectory / "contacts.vcf");
+        vcf << "BEGIN:VCARD\nVERSION:3.0\nN:Trần;Bình;;;\nTEL;TYPE=CELL:+84 91 234 5678\nEND:VCARD\n";
     }
-    for (const auto& [name, makeScreen] : screens()) {
-        SCOPED_TRACE(name);
-        auto screen = showPushed(makeScreen());
-        const auto widgets = actionableWidgets();
-        EXPECT_FALSE(widgets.isEmpty());
-        for (QWidget* w : widgets) {
-            const QString spoken = accessibleName(w);
-            EXPECT_FALSE(spoken.isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
-            ++checked;
-        }
-        // The back arrow is an image: it gets a name of its own.
-        auto back = screen->navigationItem().leftBarButtonItem();
-        if (back && back->customView()) {
-            EXPECT_EQ(accessibleName(widgetOf(back->customView())), QStringLiteral("Quay lại"));
-        }
+
+    // The screen and page on top, as "Layout" or "Layout/page" for a screen in pages.
+    static std::string placeOf(ui::ViewController& screen) {
+        std::string place = screen.layoutName();
+        auto layout = ui::LayoutLoader::load(place);
+        if (layout && !layout.layout->pages.empty() && screen.isViewLoaded())
+            place += "/" + screen.view()->objectName();
+        return place;
     }
-    EXPECT_GT(checked, 40);
+
+    // Every page of every screen, as placeOf names them.
+    static std::set<std::string> everyPlace() {
+        std::set<std::string> all;
+        for (const auto& [name, make] : layoutOwners()) {
+            auto layout = ui::LayoutLoader::load(name);
+            EXPECT_TRUE(layout) << layout.error;
+            if (!layout) continue;
+            if (layout.layout->pages.empty()) all.insert(name);
+            for (const auto& page : layout.layout->pages) all.insert(name + "/" + page);
+        }
+        return all;
+    }
+
+    // Writes down what is on screen now under `stop`.
+    void look(const std::string& stop) {
+        runFor(50ms);
+        if (auto top = topScreen()) visited.insert(placeOf(*top));
+        int found = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible()) continue;
+            for (QWidget* w : window->findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(window) || !actionable(w)) continue;
+                std::string what = w->metaObject()->className();
+                if (!w->objectName().isEmpty()) what += " " + w->objectName().toStdString();
+                table.push_back({stop, what, accessibleName(w)});
+                ++found;
+            }
+        }
+        EXPECT_GT(found, 0) << stop;
+    }
+
+    // Escape until a screen of type T is on top and settled.
+    template <class T>
+    std::shared_ptr<T> backTo() {
+        for (int n = 0; n < 4; ++n) {
+            if (auto found = top<T>(); found && !app->delegate()->window()->visibleAlert()) {
+                if (waitFor(
+                        [&] { return found->appearance() == ui::ViewController::Appearance::Appeared; })) {
+                    runFor(50ms);
+                    return found;
+                }
+            }
+            app->window().goBack();
+            runFor(450ms);
+        }
+        return nullptr;
+    }
+
+    bool alertUp() {
+        return waitFor([&] { return app->delegate()->window()->visibleAlert() != nullptr; });
+    }
+    std::string alertStop() {
+        auto alert = app->delegate()->window()->visibleAlert();
+        return alert ? "alert \"" + alert->message() + "\"" : std::string("no alert");
+    }
+
+    // Replaces a field's text by typing, as a person selecting all and typing over it.
+    void retype(QWidget* field, const QString& text) {
+        ASSERT_NE(field, nullptr);
+        click(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        typeText(field, text);
+    }
+
+    // Hands the camera `frame` until a screen of type T is on top.
+    template <class T>
+    std::shared_ptr<T> scanUntil(const platform::capture::Frame& frame) {
+        std::shared_ptr<T> found;
+        waitFor(
+            [&] {
+                if ((found = top<T>())) return true;
+                frames->push(frame);
+                return false;
+            },
+            20s);
+        return found ? waitForTop<T>() : nullptr;
+    }
+
+    std::vector<Row> table;
+    std::set<std::string> visited;
+};
+
+TEST_F(AccessibleNamesTour, EveryActionableWidgetOfEveryScreenAndPageHasAName) {
+    auto welcome = waitForTop<StartViewController>();
+    ASSERT_NE(welcome, nullptr);
+    look("welcome");
+    click(controlFor(*welcome, "btnRegisterClicked:"));
+
+    // The registration, page by page.
+    auto wizard = waitForTop<RegisterViewController>();
+    ASSERT_NE(wizard, nullptr);
+    look("registration: phone");
+    click(controlFor(*wizard, "btnNextViewStartClicked:"));
+    ASSERT_TRUE(alertUp());
+    look(alertStop());
+    app->window().goBack();
+
+    // The contacts: the access question (a dialog of its own), then the picker.
+    click(widgetOf(wizard->txtPhoneNumber->rightView()));
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) question = box;
+        return question != nullptr;
+    }));
+    look("contacts: access question");
+    QAbstractButton* allow = nullptr;
+    for (QAbstractButton* b : question->buttons())
+        if (question->buttonRole(b) == QMessageBox::AcceptRole) allow = b;
+    ASSERT_NE(allow, nullptr);
+    allow->click();
+    ASSERT_TRUE(waitFor(
+        [&] { return app->window().findChild<QWidget*>(QStringLiteral("contactPicker")) != nullptr; }));
+    look("contacts: picker");
+    click(app->window().findChild<QWidget*>(QStringLiteral("contactCancel")));
+    ASSERT_TRUE(waitFor(
+        [&] { return app->window().findChild<QWidget*>(QStringLiteral("contactPicker")) == nullptr; }));
+
+    // A number the server knows leads to its login screen; back to the wizard.
+    retype(widgetOf(wizard->txtPhoneNumber), QString::fromLatin1(sandbox::demo::DriverPhone));
+    click(controlFor(*wizard, "btnNextViewStartClicked:"));
+    auto known = waitForTop<LoginViewController>();
+    ASSERT_NE(known, nullptr) << alertStop();
+    ASSERT_EQ(known->isAccountExit, 1);
+    look("login: known account");
+    ASSERT_EQ(backTo<RegisterViewController>(), wizard);
+
+    const testsupport::NewRider rider;
+    auto step = [&](const std::shared_ptr<ui::TextField>& field, const std::string& text, const char* action,
+                    const std::shared_ptr<ui::View>& next, const char* stop) {
+        retype(widgetOf(field), QString::fromStdString(text));
+        click(controlFor(*wizard, action));
+        EXPECT_TRUE(waitFor([&] { return wizard->view() == next && !wizard->isCallInFlight(); }))
+            << alertStop();
+        look(stop);
+    };
+    step(wizard->txtPhoneNumber, rider.phone, "btnNextViewStartClicked:", wizard->viewName,
+         "registration: name");
+    retype(widgetOf(wizard->txtFirstName), QString::fromStdString(rider.firstName));
+    step(wizard->txtLastName, rider.lastName, "btnNextViewNameClicked:", wizard->viewPassword,
+         "registration: password");
+    step(wizard->txtPassword, rider.password, "btnNextViewPasswordClicked:", wizard->viewEmail,
+         "registration: e-mail");
+    step(wizard->txtEmail, rider.email, "btnNextViewEmailClicked:", wizard->viewPassport,
+         "registration: identity card");
+    step(wizard->txtPassport, rider.passport, "btnNextViewPassportClicked:", wizard->viewODPActive,
+         "registration: activation");
+    const auto messages = server->outbox().forPhone(rider.phone, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    step(wizard->txtODP, messages[0].code, "btnActiveClicked:", wizard->viewEnd, "registration: done");
+    click(controlFor(*wizard, "btnBackLoginClicked:"));
+
+    // The login screen and the password recovery's two pages.
+    auto login = waitForTop<LoginViewController>();
+    ASSERT_NE(login, nullptr);
+    look("login");
+    click(controlFor(*login, "btnForgotPasswordClicked:"));
+    auto recovery = waitForTop<ForgotPassViewController>();
+    ASSERT_NE(recovery, nullptr);
+    look("recovery: phone");
+    retype(widgetOf(recovery->txtPhoneNumber), QString::fromLatin1(sandbox::demo::DriverPhone));
+    click(controlFor(*recovery, "btnNextClicked:"));
+    ASSERT_TRUE(waitFor([&] { return recovery->view() == recovery->viewODP && !recovery->isCallInFlight(); }))
+        << alertStop();
+    look("recovery: code and new password");
+    ASSERT_EQ(backTo<LoginViewController>(), login);
+
+    // Signed in: the tab bar and the amount.
+    retype(widgetOf(login->txtPhoneNumber), QString::fromLatin1(sandbox::demo::DriverPhone));
+    retype(widgetOf(login->txtPassword), QString::fromLatin1(sandbox::demo::DriverPassword));
+    click(controlFor(*login, "btnLoginClicked:"));
+    auto amount = waitForTop<InputAmountViewController>();
+    ASSERT_NE(amount, nullptr) << login->lbErrorMessager->text();
+    look("amount");
+    click(controlFor(*amount, "btnNextClicked:"));
+    ASSERT_TRUE(alertUp());
+    look(alertStop());
+    app->window().goBack();
+    typeInto(widgetOf(amount->txtAmountValue), QStringLiteral("150000"));
+    click(controlFor(*amount, "btnNextClicked:"));
+    auto scanner = waitForTop<ZolentViewController>();
+    ASSERT_NE(scanner, nullptr);
+    ASSERT_TRUE(waitFor([&] { return frames->isStarted(); }));
+    look("scanner");
+
+    // A card the server does not know: the lookup's alert, then the way to try again.
+    auto unknown = scanUntil<PaymentViewController>(testsupport::qrFrame(640, 480, "970400009999").toFrame());
+    ASSERT_NE(unknown, nullptr);
+    ASSERT_TRUE(alertUp());
+    look("card payment: " + alertStop());
+    app->window().goBack();
+    ASSERT_TRUE(waitFor([&] { return !unknown->btnRetryLookup->isHidden(); }));
+    look("card payment: lookup failed");
+    // The camera starts with the scanner: from the amount again (which starts empty again).
+    ASSERT_EQ(backTo<InputAmountViewController>(), amount);
+    typeInto(widgetOf(amount->txtAmountValue), QStringLiteral("150000"));
+    click(controlFor(*amount, "btnNextClicked:"));
+    ASSERT_NE(waitForTop<ZolentViewController>(), nullptr) << alertStop();
+    ASSERT_TRUE(waitFor([&] { return frames->isStarted(); }));
+
+    // A known card: the amount, then the holder's password, then the result.
+    const auto& holder = sandbox::demo::CardHolders[0];
+    auto card = scanUntil<PaymentViewController>(
+        frameOf((data.path() / "sandbox" / "qr" / (std::string("card-") + holder.serial + ".png")).string()));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !card->phoneNumber.empty() && !card->isCallInFlight(); }))
+        << alertStop();
+    look("card payment: amount");
+    click(controlFor(*card, "btnNextClicked:"));
+    ASSERT_TRUE(waitFor([&] { return card->view() == card->passView; })) << alertStop();
+    look("card payment: password");
+    typeInto(widgetOf(card->txtPassword), QString::fromLatin1(holder.password));
+    click(controlFor(*card, "btnNextViewPassClicked:"));
+    auto result = waitForTop<ResultPaymentViewController>(20s);
+    ASSERT_NE(result, nullptr) << alertStop();
+    look("result");
+
+    // The history, its date picker and a transaction's detail.
+    click(controlFor(*result, "btnHistoryClicked:"));
+    auto history = waitForTop<HistoryViewController>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(waitFor([&] { return history->tbHistory->numberOfRowsInSection(0) > 0; }, 15s));
+    look("history");
+    click(widgetOf(history->btnFromDate));
+    ASSERT_NE(waitForTop<DatePickerViewController>(), nullptr);
+    look("history: date picker");
+    ASSERT_EQ(backTo<HistoryViewController>(), history);
+    click(widgetOf(history->tbHistory->cellForRow({0, 0})));
+    ASSERT_NE(waitForTop<HistoryDetailView>(), nullptr);
+    look("detail");
+    ASSERT_EQ(backTo<HistoryViewController>(), history);
+
+    // The account and the password change.
+    auto main =
+        std::dynamic_pointer_cast<MainViewController>(app->delegate()->window()->rootViewController());
+    ASSERT_NE(main, nullptr);
+    click(widgetOf(main->tabBarController->tabBar()->buttons().at(2)));
+    auto account = waitForTop<AccountViewController>();
+    ASSERT_NE(account, nullptr);
+    look("account");
+    click(controlFor(*account, "btnChangePassClicked:"));
+    ASSERT_NE(waitForTop<ChangePassViewController>(), nullptr);
+    look("password change");
+
+    // The table: every row named; every page of every screen among the stops.
+    std::ostringstream shown;
+    int unnamed = 0;
+    for (const auto& row : table) {
+        shown << row.stop << " | " << row.widget << " | " << row.name.toStdString() << "\n";
+        if (row.name.trimmed().isEmpty()) ++unnamed;
+    }
+    std::cout << shown.str();
+    EXPECT_EQ(unnamed, 0) << shown.str();
+    std::vector<std::string> missing;
+    for (const auto& place : everyPlace())
+        if (!visited.count(place)) missing.push_back(place);
+    EXPECT_TRUE(missing.empty()) << "never shown: " << testing::PrintToString(missing);
+    // A contact is said whole: the person and the number, not the first line of the button.
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const Row& r) {
+        return r.name.contains(QStringLiteral("Bình")) && r.name.contains(QStringLiteral("+84 91 234 5678"));
+    }));
+    // Image buttons say what they do.
+    for (const char* image : {"Quay lại", "Chọn từ danh bạ", "Hiện mật khẩu", "Chọn ảnh mã QR"})
+        EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const Row& r) {
+            return r.name == QString::fromUtf8(image);
+        })) << image;
 }
 
 TEST_F(Accessibility, AHistoryRowIsNamedByWhatItShows) {
@@ -136,18 +413,6 @@ TEST_F(Accessibility, AHistoryRowIsNamedByWhatItShows) {
     ASSERT_NE(row0, nullptr);
     row0->lbTitle->setText("Cuốc xe đêm");
     EXPECT_TRUE(accessibleName(widgetOf(again)).contains(QStringLiteral("Cuốc xe đêm")));
-}
-
-TEST_F(Accessibility, EveryPageOfEveryLayoutNamesItsControls) {
-    // Pages a walk does not reach (the registration's later steps): the same rule on the model.
-    for (const auto& [name, makeScreen] : screens()) {
-        auto layout = ui::LayoutLoader::load(name);
-        ASSERT_TRUE(layout) << layout.error;
-        for (const auto& [objectName, view] : layout.layout->views) {
-            if (!desktop::isActionable(*view)) continue;
-            EXPECT_FALSE(desktop::accessibleNameOf(*view).isEmpty()) << name << "." << objectName;
-        }
-    }
 }
 
 TEST_F(Accessibility, FieldsTellTheKeyboardWhatTheyTake) {
@@ -222,6 +487,103 @@ TEST_F(Accessibility, TabFollowsTheLayoutAndEnterSignsIn) {
     typeText(widgetOf(login->txtPassword), QString::fromLatin1(sandbox::demo::DriverPassword));
     QTest::keyClick(widgetOf(login->txtPassword), Qt::Key_Return);
     EXPECT_NE(waitForTop<InputAmountViewController>(), nullptr) << login->lbErrorMessager->text();
+}
+
+TEST_F(Accessibility, AnOpenAlertKeepsTheKeyboardAndGivesItBack) {
+    signIn();
+    auto amount = waitForTop<InputAmountViewController>();
+    ASSERT_NE(amount, nullptr);
+    QWidget* field = widgetOf(amount->txtAmountValue);
+    click(field);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    // Enter on the empty amount: the screen's alert, which takes the keyboard.
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return app->delegate()->window()->visibleAlert() != nullptr; }));
+    auto* box = app->window().findChild<desktop::AlertBox*>();
+    ASSERT_NE(box, nullptr);
+    auto inAlert = [&] {
+        return QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget());
+    };
+    EXPECT_TRUE(inAlert());
+    EXPECT_TRUE(amount->txtAmountValue->isFirstResponder());  // the field keeps its keyboard for later
+    // Tab and Shift+Tab stay on its one button; typing reaches nothing behind it.
+    for (auto key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_TRUE(inAlert()) << (QApplication::focusWidget()
+                                       ? accessibleName(QApplication::focusWidget()).toStdString()
+                                       : "none");
+    }
+    QTest::keyClicks(QApplication::focusWidget(), "12");
+    EXPECT_EQ(amount->txtAmountValue->text(), "");
+    // Enter answers it; the keyboard is the amount's again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return app->delegate()->window()->visibleAlert() == nullptr; }));
+    runFor(50ms);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    typeText(field, QStringLiteral("42000"));
+    EXPECT_EQ(amount->txtAmountValue->text(), "42.000");
+
+    // Two buttons: Tab goes round them in the order they are laid out, Shift+Tab back.
+    struct Heard : ui::AlertViewDelegate {
+        long tapped = -1;
+        void alertView(ui::AlertView&, long index) override { tapped = index; }
+    };
+    auto heard = std::make_shared<Heard>();
+    auto alert = std::make_shared<ui::AlertView>("Thông báo", "Hai nút", heard, "Hủy",
+                                                 std::vector<std::string>{"Đồng ý"});
+    alert->show(*app->delegate()->window());
+    ASSERT_TRUE(waitFor([&] { return app->window().findChild<desktop::AlertBox*>() != nullptr; }));
+    runFor(50ms);
+    QStringList order;
+    for (auto key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        order << accessibleName(QApplication::focusWidget());
+    }
+    EXPECT_EQ(order.join(" | ").toStdString(), "Đồng ý | Hủy | Đồng ý | Hủy | Đồng ý");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(waitFor([&] { return heard->tapped == 1; }));
+    EXPECT_TRUE(waitFor([&] { return app->delegate()->window()->visibleAlert() == nullptr; }));
+    runFor(50ms);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+TEST_F(Accessibility, TheButtonEnterPressesWearsARing) {
+    auto login = waitForTop<LoginViewController>();
+    ASSERT_NE(login, nullptr);
+    auto* signInButton = dynamic_cast<desktop::ButtonWidget*>(controlFor(*login, "btnLoginClicked:"));
+    ASSERT_NE(signInButton, nullptr);
+    auto marked = [&] {
+        QStringList names;
+        for (auto* b : app->window().findChildren<desktop::ButtonWidget*>())
+            if (b->isDefaultMarked()) names << accessibleName(b);
+        return names.join(" | ").toStdString();
+    };
+    runFor(50ms);
+    EXPECT_EQ(marked(), "");
+    const QImage plain = signInButton->grab().toImage();
+
+    // Typing in either field of the form marks "Đăng nhập", and the ring shows.
+    for (const auto& field : {login->txtPhoneNumber, login->txtPassword}) {
+        click(widgetOf(field));
+        EXPECT_EQ(marked(), "Đăng nhập");
+        EXPECT_TRUE(signInButton->showsEnterRing());
+        EXPECT_NE(signInButton->grab().toImage(), plain);
+    }
+    // Tab on to a button: that one is what Enter presses now, and it wears the ring instead.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* focused = dynamic_cast<desktop::ButtonWidget*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_NE(focused, signInButton);
+    EXPECT_EQ(marked(), "");
+    EXPECT_TRUE(focused->showsEnterRing());
+    EXPECT_FALSE(signInButton->showsEnterRing());
+    EXPECT_EQ(signInButton->grab().toImage(), plain);
+    // Nothing focused, nothing marked.
+    focused->clearFocus();
+    EXPECT_FALSE(focused->showsEnterRing());
+    EXPECT_EQ(marked(), "");
 }
 
 TEST_F(Accessibility, NoTapTargetIsSmallerThan44AndItsEdgeStillTaps) {

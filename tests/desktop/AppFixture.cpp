@@ -23,6 +23,7 @@ void AppTest::SetUp() {
     Endpoints endpoints = testsupport::sandboxEndpoints(*server);
     endpoints.timeout = 15s;
     BackendManager::setShareInstance(std::make_shared<BackendManager>(endpoints, SettingsStore::standardUserDefaults()));
+    beforeLaunch();
     app->launch();
     app->window().show();
     app->window().activateWindow();

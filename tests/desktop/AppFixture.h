@@ -30,6 +30,8 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // What a test sets up between the application's making and its launch (settings, files).
+    virtual void beforeLaunch() {}
 
     // What a person sees on top: a presented screen, else the top of the visible stack.
     std::shared_ptr<ui::ViewController> topScreen() const;
