@@ -2,7 +2,8 @@
 // CSV as spreadsheets read it (RFC 4180): records end with CRLF, a field that holds a comma, a
 // quote, a line break or spaces at either end is put in quotes with its quotes doubled. Texts
 // are UTF-8; with a byte-order mark first, spreadsheets take them as UTF-8 and not as the
-// locale's code page.
+// locale's code page. A field that begins as a formula does (=, +, -, @, a tab or a carriage
+// return) gets an apostrophe before it, unless it is a plain integer such as -5000.
 
 #include <string>
 #include <string_view>

@@ -96,6 +96,16 @@ TEST(CsvWriter, QuotesOnlyWhatNeedsQuotingAndEndsRecordsWithCrLf) {
         {"cr\r", "\"cr\r\""},
         {" padded", "\" padded\""},
         {"Cuốc xe Hà Nội", "Cuốc xe Hà Nội"},
+        // Formulas stay texts; numbers stay numbers.
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+1+2", "'+1+2"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\tcmd", "'\tcmd"},
+        {"-", "'-"},
+        {"-5000", "-5000"},
+        {"+84912345678", "+84912345678"},
+        {"a=b", "a=b"},
     };
     for (const auto& c : cases) EXPECT_EQ(CsvWriter::field(c.value), c.field) << c.value;
 
@@ -214,6 +224,8 @@ TEST_F(DriverDocuments, TheExportOfARangeReadsBackFieldForField) {
     auto day = aDay();
     day[1]["desc"] = "Cuốc \"đêm\", Hà Nội → Nội Bài";
     day[3]["amount"] = 92000;  // a number as well as a text
+    day[4]["desc"] = "=HYPERLINK(\"http://example.com\",\"Xem\")";  // read as a text, not run
+    day[5]["amount"] = "-40000";                                     // a refund stays a number
     auto screen = openHistory(listOf(day));
     ASSERT_NE(screen, nullptr);
     searchTheRange(*screen, listOf(day));
@@ -236,7 +248,9 @@ TEST_F(DriverDocuments, TheExportOfARangeReadsBackFieldForField) {
         const auto& sent = day[r];
         const std::string amount = sent["amount"].is_string() ? sent["amount"].get<std::string>()
                                                               : std::to_string(sent["amount"].get<int>());
-        EXPECT_EQ((*rows)[r + 1], nlohmann::json::array({sent["transid"], sent["transdate"], sent["desc"], amount,
+        const std::string desc = sent["desc"].get<std::string>();
+        EXPECT_EQ((*rows)[r + 1], nlohmann::json::array({sent["transid"], sent["transdate"],
+                                                         desc[0] == '=' ? "'" + desc : desc, amount,
                                                          sent["statusname"], sent["username"]}))
             << r;
     }
