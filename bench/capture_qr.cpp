@@ -3,11 +3,12 @@
 // configure), both timed on every frame in the same run on one core, and the recognition of
 // the current zxing-cpp release (zxing-wasm under node) on the same frames as a reference.
 //
-//   bench_capture_qr [--frames N] [--repeat R] [--seed S] [--kinds] [--variants]
+//   bench_capture_qr [--frames N] [--repeat R] [--seed S] [--kinds] [--misses] [--variants]
 //
 // N frames per size (default 120, a fifth without a code), each read R times by each reader
 // (default 3; a frame's time is the median of its R). --kinds prints recognition per kind of
-// frame, --variants also times our recognizer with each of its choices turned off. The
+// frame, --misses each frame another reader reads and ours misses, with what makes it hard,
+// --variants also times our recognizer with each of its choices turned off. The
 // reference runs when FAREPAY_ZXING_WASM names a folder holding node_modules/zxing-wasm and
 // `node` is on the PATH (scripts/bench.sh installs it); without it the column is skipped.
 
@@ -171,6 +172,7 @@ struct Options {
     int repeat = 3;
     unsigned seed = 1;
     bool kinds = false;
+    bool misses = false;
     bool variants = false;
 };
 
@@ -238,6 +240,13 @@ void runSize(int width, int height, const Options& opt) {
     };
     std::printf("  frames the 1.4 call reads and ours misses: %s\n", missed(b.texts).c_str());
     if (reference) std::printf("  frames the current release reads and ours misses: %s\n", missed(*reference).c_str());
+    if (opt.misses)
+        for (std::size_t i = 0; i < corpus.size(); ++i) {
+            const bool byOld = reads(b.texts[i], corpus[i].text), byCurrent = reference && reads((*reference)[i], corpus[i].text);
+            if ((byOld || byCurrent) && !reads(o.texts[i], corpus[i].text))
+                std::printf("    frame %3zu (%s; read by %s): %s\n", i, corpus[i].kind.c_str(),
+                            byOld && byCurrent ? "both" : byOld ? "1.4" : "the current release", benchcorpus::describe(corpus[i]).c_str());
+        }
     if (opt.kinds) {
         std::printf("  recognised per kind: ours / 1.4 QR-only%s\n", reference ? " / current release" : "");
         for (const auto& kind : benchcorpus::corpusKinds()) {
@@ -269,9 +278,10 @@ int main(int argc, char** argv) {
         else if (a == "--repeat") opt.repeat = std::max(1, next());
         else if (a == "--seed") opt.seed = static_cast<unsigned>(next());
         else if (a == "--kinds") opt.kinds = true;
+        else if (a == "--misses") opt.misses = true;
         else if (a == "--variants") opt.variants = true;
         else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--repeat R] [--seed S] [--kinds] [--variants]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--frames N] [--repeat R] [--seed S] [--kinds] [--misses] [--variants]\n", argv[0]);
             return 2;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -107,6 +109,18 @@ QrScene emptyScene(std::mt19937& rng, int width, int height) {
 
 }  // namespace
 
+std::string describe(const CorpusFrame& frame) {
+    const auto& scene = frame.scene;
+    if (scene.codes.empty()) return "no code";
+    const auto& c = scene.codes.front();
+    const double turn = std::fmod(std::fmod(c.rotationDegrees, 90) + 90, 90);
+    char line[200];
+    std::snprintf(line, sizeof line, "modules %.1f px, turned %.0f deg, tilt %.2f, blur %.1f px, noise %.0f, ink/paper %.0f/%.0f, shading %.2f%s%s",
+                  c.size / testsupport::qrModules(c.text), turn, c.tilt, scene.blurRadius, scene.noise, c.ink, c.paper, scene.shading,
+                  c.lightOnDark ? ", light on dark" : "", c.mirrored ? ", mirrored" : "");
+    return line;
+}
+
 std::vector<CorpusFrame> makeQrCorpus(int width, int height, int count, std::uint32_t seed) {
     std::mt19937 rng(seed ^ static_cast<std::uint32_t>(width * 7919 + height));
     const auto& kinds = corpusKinds();
@@ -131,7 +145,7 @@ std::vector<CorpusFrame> makeQrCorpus(int width, int height, int count, std::uin
     std::vector<std::thread> painters;
     for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency(), 1u, 6u); ++t)
         painters.emplace_back([&] {
-            for (std::size_t i; (i = next++) < frames.size();) frames[i].image = renderQrScene(scenes[i]);
+            for (std::size_t i; (i = next++) < frames.size();) frames[i].image = renderQrScene(scenes[i]), frames[i].scene = scenes[i];
         });
     for (auto& p : painters) p.join();
     return frames;

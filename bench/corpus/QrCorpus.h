@@ -16,10 +16,14 @@ struct CorpusFrame {
     testsupport::GrayImage image;
     std::string text;  // empty: the frame holds no code
     std::string kind;  // the chief degradation, or "none"
+    testsupport::QrScene scene;  // what was painted
 };
 
 // `count` frames of width x height, in an order that mixes the kinds.
 std::vector<CorpusFrame> makeQrCorpus(int width, int height, int count, std::uint32_t seed);
+
+// What makes a frame's code hard, in a line: module size, turn, tilt, blur, noise, contrast.
+std::string describe(const CorpusFrame& frame);
 
 // The kinds in the order makeQrCorpus cycles through them ("none" last).
 const std::vector<std::string>& corpusKinds();

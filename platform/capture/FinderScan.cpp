@@ -1,6 +1,7 @@
 #include "platform/capture/FinderScan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,6 +15,8 @@ constexpr std::size_t kMaxCandidates = 256;  // a noisy scene cannot make mergin
 bool fitsPattern(const int runs[5], double tolerance, double& moduleSize) {
     const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
     if (total < 7) return false;
+    // The centre alone is most often far from its three sevenths: rejected without division.
+    if (std::abs(7 * runs[2] - 3 * total) > tolerance * 1.5 * total) return false;
     const double m = total / 7.0;
     for (int i : {0, 1, 3, 4})
         if (std::abs(runs[i] - m) > tolerance * m) return false;
@@ -43,7 +46,9 @@ public:
         : p_(p), o_(o), reach_(std::max(1, p.width / 400)) {}
 
     std::vector<FinderCandidate> run() {
-        for (int y = o_.rowStep / 2; y < p_.height; y += o_.rowStep) scanRow(y);
+        const int segments = (p_.width + kSegment - 1) / kSegment;
+        for (int y = o_.rowStep / 2; y < p_.height; y += o_.rowStep) scanRow(y, 0, segments);
+        if (o_.rowStep > 1) rescanAroundSmall();
         return std::move(found_);
     }
 
@@ -51,39 +56,87 @@ private:
     const std::uint8_t* row(int y) const { return p_.data + static_cast<std::ptrdiff_t>(y) * p_.rowStride; }
     int at(int x, int y) const { return row(y)[x]; }
 
-    void scanRow(int y) {
+    // A small pattern's centre is crossed by a row or two at the coarse step, too few to tell it
+    // from noise: around each small candidate, the rows in between are read as well (where the
+    // code's other corners are too). Few candidates are small, so this costs little.
+    void rescanAroundSmall() {
+        struct Window {
+            int top, bottom, first, last;  // rows, segments; last excluded
+        };
+        std::vector<Window> windows;
+        const int segments = (p_.width + kSegment - 1) / kSegment;
+        for (const auto& c : found_) {
+            if (c.moduleSize >= kSmallModule) continue;
+            const double reach = 25 * c.moduleSize;
+            windows.push_back({std::max(0, static_cast<int>(c.y - reach)), std::min(p_.height, static_cast<int>(c.y + reach) + 1),
+                               std::max(0, static_cast<int>(c.x - reach) / kSegment),
+                               std::min(segments, static_cast<int>(c.x + reach) / kSegment + 1)});
+        }
+        if (windows.empty()) return;
+        std::vector<std::pair<int, int>> spans;
+        for (int y = 0; y < p_.height; ++y) {
+            if (y % o_.rowStep == o_.rowStep / 2) continue;  // read already
+            spans.clear();
+            for (const auto& w : windows)
+                if (y >= w.top && y < w.bottom) spans.emplace_back(w.first, w.last);
+            std::sort(spans.begin(), spans.end());
+            for (std::size_t i = 0; i < spans.size();) {
+                auto [first, last] = spans[i];
+                for (++i; i < spans.size() && spans[i].first <= last; ++i) last = std::max(last, spans[i].second);
+                scanRow(y, first, last);
+            }
+        }
+    }
+
+    // Segments [first, last) of row y.
+    void scanRow(int y, int first, int last) {
         const std::uint8_t* r = row(y);
         const int w = p_.width, segments = (w + kSegment - 1) / kSegment;
         // The threshold is the mean of the few 16-pixel segments around the pixel's own: the
         // sums vectorise, and the pixel loop only compares.
         means_.resize(static_cast<std::size_t>(segments));
-        for (int s = 0; s < segments; ++s) {
+        lows_.resize(static_cast<std::size_t>(segments));
+        highs_.resize(static_cast<std::size_t>(segments));
+        const int sumFirst = std::max(0, first - reach_), sumLast = std::min(segments, last + reach_);
+        for (int s = sumFirst; s < sumLast; ++s) {
             const int from = s * kSegment, to = std::min(w, from + kSegment);
             int sum = 0;
-            for (int x = from; x < to; ++x) sum += r[x];
+            std::uint8_t lo = 255, hi = 0;
+            for (int x = from; x < to; ++x) sum += r[x], lo = std::min(lo, r[x]), hi = std::max(hi, r[x]);
             means_[static_cast<std::size_t>(s)] = sum / (to - from);
+            lows_[static_cast<std::size_t>(s)] = lo;
+            highs_[static_cast<std::size_t>(s)] = hi;
         }
         bounds_.resize(static_cast<std::size_t>(2 * segments));
-        for (int s = 0; s < segments; ++s) {
+        for (int s = first; s < last; ++s) {
             int sum = 0, n = 0;
             for (int k = std::max(0, s - reach_); k <= std::min(segments - 1, s + reach_); ++k) sum += means_[static_cast<std::size_t>(k)], ++n;
             bounds_[static_cast<std::size_t>(2 * s)] = sum / n - o_.minContrast;      // below: dark
             bounds_[static_cast<std::size_t>(2 * s + 1)] = sum / n + o_.minContrast;  // above: light
         }
-        bool dark = r[0] < bounds_[0];
+        bool dark = r[first * kSegment] < bounds_[static_cast<std::size_t>(2 * first)];
         int runs[5] = {0, 0, 0, 0, 0};
         int complete = 0, length = 0;
-        for (int x = 0; x < w; ++x) {
-            const int* b = &bounds_[static_cast<std::size_t>(2 * (x / kSegment))];
-            if (dark ? r[x] > b[1] : r[x] < b[0]) {
-                dark = !dark;
-                std::copy(runs + 1, runs + 5, runs);
-                runs[4] = length;
-                length = 0;
-                // The run just ended has the colour of the pattern's centre (same parity).
-                if (++complete >= 5) tryPattern(runs, x, y, !dark, (b[0] + b[1]) / 2);
+        for (int s = first; s < last; ++s) {
+            const int from = s * kSegment, to = std::min(w, from + kSegment);
+            const int below = bounds_[static_cast<std::size_t>(2 * s)], above = bounds_[static_cast<std::size_t>(2 * s + 1)];
+            // A segment that stays on its side of the threshold only makes the run longer: most
+            // of a picture is flat, and is skipped sixteen pixels at a time.
+            if (dark ? highs_[static_cast<std::size_t>(s)] <= above : lows_[static_cast<std::size_t>(s)] >= below) {
+                length += to - from;
+                continue;
             }
-            ++length;
+            for (int x = from; x < to; ++x) {
+                if (dark ? r[x] > above : r[x] < below) {
+                    dark = !dark;
+                    std::copy(runs + 1, runs + 5, runs);
+                    runs[4] = length;
+                    length = 0;
+                    // The run just ended has the colour of the pattern's centre (same parity).
+                    if (++complete >= 5) tryPattern(runs, x, y, !dark, (below + above) / 2);
+                }
+                ++length;
+            }
         }
     }
 
@@ -94,7 +147,10 @@ private:
         const int horizontal = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
         double centreY = 0, mv = 0;
         if (!crossCheckColumn(centreX, y, centreDark, threshold, horizontal, centreY, mv)) return;
-        add({static_cast<double>(centreX), centreY, (m + mv) / 2, !centreDark, 1});
+        const int cy = static_cast<int>(std::lround(centreY));
+        const bool diagonal = crossCheckDiagonal(centreX, cy, centreDark, threshold, horizontal, 1) ||
+                              crossCheckDiagonal(centreX, cy, centreDark, threshold, horizontal, -1);
+        add({static_cast<double>(centreX), centreY, (m + mv) / 2, !centreDark, 1, diagonal});
     }
 
     // The same pattern down the column through the centre, which any turn of the code keeps.
@@ -120,6 +176,27 @@ private:
         return true;
     }
 
+    // And down the diagonal through the centre: the rings of a real pattern cross it in the same
+    // proportions at any turn, where stripes and noise that passed the row and the column rarely do.
+    bool crossCheckDiagonal(int x, int y, bool centreDark, int threshold, int horizontal, int slope) const {
+        const int limit = 2 * horizontal;
+        int up[3] = {0, 0, 0}, down[3] = {0, 0, 0};
+        for (int dir : {-1, 1}) {
+            int* runs = dir < 0 ? up : down;
+            Hysteresis colour{threshold, o_.minContrast, centreDark};
+            int i = 0, xx = x, yy = y, steps = 0;
+            for (;;) {
+                xx += dir * slope, yy += dir;
+                if (xx < 0 || yy < 0 || xx >= p_.width || yy >= p_.height || ++steps > limit) return false;
+                if (colour.next(at(xx, yy)) && ++i == 3) break;
+                ++runs[i];
+            }
+        }
+        const int runs[5] = {up[2], up[1], up[0] + down[0] + 1, down[1], down[2]};
+        double m = 0;
+        return fitsPattern(runs, o_.tolerance, m);
+    }
+
     void add(const FinderCandidate& c) {
         for (auto& f : found_) {
             const double reach = 2 * std::max(f.moduleSize, c.moduleSize);
@@ -128,6 +205,7 @@ private:
                 f.y = (f.y * f.hits + c.y) / (f.hits + 1);
                 f.moduleSize = (f.moduleSize * f.hits + c.moduleSize) / (f.hits + 1);
                 ++f.hits;
+                f.diagonal = f.diagonal || c.diagonal;
                 return;
             }
         }
@@ -137,16 +215,34 @@ private:
     const GreyPicture& p_;
     const FinderScanOptions& o_;
     static constexpr int kSegment = 16;
+    static constexpr double kSmallModule = 2.5;  // pixels
     const int reach_;  // segments on each side that the threshold's mean takes in
     std::vector<int> means_, bounds_;
+    std::vector<std::uint8_t> lows_, highs_;  // each segment's darkest and lightest pixel
     std::vector<FinderCandidate> found_;
 };
 
 }  // namespace
 
+double noiseLevel(const GreyPicture& p) {
+    // The median difference of neighbouring pixels, over a few rows: flat areas, where only the
+    // sensor's noise makes neighbours differ, are most of any picture.
+    std::array<int, 256> histogram{};
+    int n = 0;
+    for (int y = 1; y < p.height; y += 8) {
+        const std::uint8_t* r = p.data + static_cast<std::ptrdiff_t>(y) * p.rowStride;
+        for (int x = 1; x < p.width; ++x, ++n) ++histogram[static_cast<std::size_t>(std::abs(r[x] - r[x - 1]))];
+    }
+    int d = 0;
+    for (int seen = 0; d < 255 && (seen += histogram[static_cast<std::size_t>(d)]) < n / 2;) ++d;
+    return d / 0.954;  // the difference of two samples of noise sigma has a median of 0.954 sigma
+}
+
 std::vector<CodeRegion> codeRegions(std::vector<FinderCandidate> found, int width, int height, std::size_t limit) {
     // A pattern crossed by one row only is as likely noise as a pattern.
-    std::erase_if(found, [](const auto& c) { return c.hits < 2; });
+    // A pattern crossed by one row only is as likely noise as a pattern; so is one that no
+    // diagonal through its centre confirms.
+    std::erase_if(found, [](const auto& c) { return c.hits < 2 || !c.diagonal; });
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.hits > b.hits; });
     std::vector<bool> used(found.size());
     std::vector<std::pair<int, CodeRegion>> regions;  // strength, region
@@ -200,7 +296,11 @@ std::vector<CodeRegion> codeRegions(std::vector<FinderCandidate> found, int widt
 
 std::vector<FinderCandidate> findFinderCandidates(const GreyPicture& picture, const FinderScanOptions& options) {
     if (!picture.data || picture.width < 7 || picture.height < 7) return {};
-    return Scanner(picture, options).run();
+    // Runs change colour only past the noise: in a noisy picture flat areas would otherwise cut
+    // into short runs, some in the pattern's proportions.
+    FinderScanOptions o = options;
+    o.minContrast = std::max(o.minContrast, static_cast<int>(std::lround(o.noiseContrast * noiseLevel(picture))));
+    return Scanner(picture, o).run();
 }
 
 }  // namespace platform::capture

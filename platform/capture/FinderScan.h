@@ -21,13 +21,18 @@ struct FinderCandidate {
     double moduleSize = 0;    // pixels
     bool lightOnDark = false; // light centre on a dark ring: a code shown in dark mode
     int hits = 0;             // rows that crossed it
+    bool diagonal = false;    // a diagonal through its centre shows the pattern too
 };
 
 struct FinderScanOptions {
     int rowStep = 2;          // every n-th row is read
     int minContrast = 4;      // grey levels past the local mean before a run changes colour
+    double noiseContrast = 1.5;  // and at least this many times the picture's noise
     double tolerance = 0.7;   // how far a run may be from its share of the pattern, relative
 };
+
+// The standard deviation of the picture's noise, estimated from its flat areas.
+double noiseLevel(const GreyPicture& picture);
 
 // The candidates, one per pattern found (rows crossing the same pattern merged).
 std::vector<FinderCandidate> findFinderCandidates(const GreyPicture& picture, const FinderScanOptions& options = {});

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include "platform/capture/FinderScan.h"
 
@@ -14,7 +15,10 @@ namespace platform::capture {
 
 struct QrRecognizer::Hints {
     ZXing::DecodeHints zx;    // the configured search
-    ZXing::DecodeHints fast;  // the full-size retry: without tryHarder, a fraction of the cost
+    ZXing::DecodeHints fast;  // without tryHarder, a fraction of the cost
+    // The regions' other binarizers: one threshold for the whole region (it is small, so light
+    // barely changes across it), and a fixed one for the stretched small modules.
+    ZXing::DecodeHints global, fixed;
 };
 
 namespace {
@@ -104,14 +108,85 @@ std::vector<RecognizedCode> toCodes(const ZXing::Results& results, const Placeme
     return codes;
 }
 
-// The region's luminance, its darkest and lightest 2 % stretched to black and white (and turned
-// round for light-on-dark codes): local contrast that zxing's binarizer takes for flat otherwise.
-bool stretchInto(const std::uint8_t* src, int width, int height, int rowStride, int pixStride, bool invert,
-                 std::vector<std::uint8_t>& out) {
+// A grey picture of our own: a region cut out of the frame, resampled, stretched.
+struct Grey {
+    std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0;
+    void resize(int w, int h) {
+        width = w, height = h;
+        pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    }
+    std::uint8_t* row(int y) { return pixels.data() + static_cast<std::ptrdiff_t>(y) * width; }
+    const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::ptrdiff_t>(y) * width; }
+};
+
+// The frame's luminance in a rectangle, at full size, whatever its pixel format.
+void cutOut(const Frame& frame, int left, int top, int width, int height, Grey& out) {
+    out.resize(width, height);
+    const int bpp = bytesPerPixel(frame.format);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* p = frame.data + static_cast<std::ptrdiff_t>(top + y) * frame.rowStride + left * bpp;
+        std::uint8_t* dst = out.row(y);
+        for (int x = 0; x < width; ++x, p += bpp) dst[x] = static_cast<std::uint8_t>(luminance(p, frame.format));
+    }
+}
+
+// A rectangle of a grey picture, each pixel the mean of a k x k block: large modules come down
+// to a few pixels each (zxing's time grows with the pixels) with their noise averaged out.
+void shrink(const std::uint8_t* src, int rowStride, int width, int height, int k, Grey& out) {
+    out.resize(width / k, height / k);
+    if (k == 1) {
+        for (int y = 0; y < out.height; ++y) std::copy_n(src + static_cast<std::ptrdiff_t>(y) * rowStride, width, out.row(y));
+        return;
+    }
+    const unsigned reciprocal = (1u << 16) / static_cast<unsigned>(k * k) + 1;  // a multiply, not a division, a pixel
+    for (int y = 0; y < out.height; ++y) {
+        std::uint8_t* dst = out.row(y);
+        for (int x = 0; x < out.width; ++x) {
+            unsigned sum = 0;
+            for (int dy = 0; dy < k; ++dy) {
+                const std::uint8_t* p = src + static_cast<std::ptrdiff_t>(k * y + dy) * rowStride + k * x;
+                for (int dx = 0; dx < k; ++dx) sum += p[dx];
+            }
+            dst[x] = static_cast<std::uint8_t>(std::min(255u, ((sum + static_cast<unsigned>(k * k / 2)) * reciprocal) >> 16));
+        }
+    }
+}
+
+// Enlarged by `factor`, bilinear: modules of three or four pixels, a little blurred, are sampled
+// better by zxing at five or more.
+void enlarge(const Grey& in, double factor, Grey& out, std::vector<int>& columns) {
+    out.resize(static_cast<int>(in.width * factor), static_cast<int>(in.height * factor));
+    if (in.width < 2 || in.height < 2) return out.resize(0, 0);
+    constexpr int kOne = 256;  // fixed-point weights
+    // Where each column samples, and its weight, once for all rows.
+    auto source = [&](int i, int size) {
+        const double s = std::clamp((i + 0.5) / factor - 0.5, 0.0, size - 1.001);
+        const int at = static_cast<int>(s);
+        return std::pair{at, static_cast<int>((s - at) * kOne)};
+    };
+    columns.resize(static_cast<std::size_t>(2 * out.width));
+    for (int x = 0; x < out.width; ++x) std::tie(columns[static_cast<std::size_t>(2 * x)], columns[static_cast<std::size_t>(2 * x + 1)]) = source(x, in.width);
+    for (int y = 0; y < out.height; ++y) {
+        const auto [y0, fy] = source(y, in.height);
+        const std::uint8_t *r0 = in.row(y0), *r1 = in.row(y0 + 1);
+        std::uint8_t* dst = out.row(y);
+        for (int x = 0; x < out.width; ++x) {
+            const int x0 = columns[static_cast<std::size_t>(2 * x)], fx = columns[static_cast<std::size_t>(2 * x + 1)];
+            const int top = r0[x0] * (kOne - fx) + r0[x0 + 1] * fx, bottom = r1[x0] * (kOne - fx) + r1[x0 + 1] * fx;
+            dst[x] = static_cast<std::uint8_t>((top * (kOne - fy) + bottom * fy + kOne * kOne / 2) / (kOne * kOne));
+        }
+    }
+}
+
+// The picture's darkest and lightest 2 % stretched to black and white (and turned round for
+// light-on-dark codes): local contrast that zxing's binarizers take for flat otherwise.
+bool stretch(Grey& g, bool invert) {
     std::array<int, 256> histogram{};
-    for (int y = 0; y < height; y += 2)
-        for (int x = 0; x < width; x += 2) ++histogram[src[static_cast<std::ptrdiff_t>(y) * rowStride + x * pixStride]];
-    const int samples = ((height + 1) / 2) * ((width + 1) / 2), cut = samples / 50;
+    int samples = 0;
+    for (int y = 0; y < g.height; y += 2)
+        for (int x = 0; x < g.width; x += 2, ++samples) ++histogram[g.row(y)[x]];
+    const int cut = samples / 50;
     int lo = 0, hi = 255;
     for (int seen = 0; lo < 255 && (seen += histogram[static_cast<std::size_t>(lo)]) <= cut;) ++lo;
     for (int seen = 0; hi > 0 && (seen += histogram[static_cast<std::size_t>(hi)]) <= cut;) --hi;
@@ -121,45 +196,31 @@ bool stretchInto(const std::uint8_t* src, int width, int height, int rowStride, 
         const int s = std::clamp((v - lo) * 255 / (hi - lo), 0, 255);
         map[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(invert ? 255 - s : s);
     }
-    out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::uint8_t* dst = out.data();
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = src + static_cast<std::ptrdiff_t>(y) * rowStride;
-        for (int x = 0; x < width; ++x) *dst++ = map[row[x * pixStride]];
-    }
+    for (auto& v : g.pixels) v = map[v];
     return true;
-}
-
-// Twice the size, bilinear: modules of three or four pixels, a little blurred, are sampled
-// better by zxing at six or eight.
-void enlarge(const std::vector<std::uint8_t>& in, int width, int height, std::vector<std::uint8_t>& out) {
-    out.resize(in.size() * 4);
-    auto at = [&](int x, int y) {
-        return static_cast<unsigned>(in[static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * static_cast<std::size_t>(width) +
-                                        static_cast<std::size_t>(std::clamp(x, 0, width - 1))]);
-    };
-    for (int y = 0; y < 2 * height; ++y) {
-        const int sy = y / 2, ny = sy + (y % 2 ? 1 : -1);
-        std::uint8_t* row = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(2 * width);
-        for (int x = 0; x < 2 * width; ++x) {
-            const int sx = x / 2, nx = sx + (x % 2 ? 1 : -1);
-            row[x] = static_cast<std::uint8_t>((9 * at(sx, sy) + 3 * at(nx, sy) + 3 * at(sx, ny) + at(nx, ny) + 8) / 16);
-        }
-    }
 }
 
 }  // namespace
 
+// Reused from frame to frame: a region cut out, and that enlarged.
+struct QrRecognizer::Pictures {
+    Grey cut, enlarged;
+    std::vector<int> columns;
+};
+
 QrRecognizer::QrRecognizer() : QrRecognizer(Options{}) {}
 
-QrRecognizer::QrRecognizer(Options options) : options_(options), hints_(std::make_unique<Hints>()) {
-    for (auto* h : {&hints_->zx, &hints_->fast})
+QrRecognizer::QrRecognizer(Options options)
+    : options_(options), hints_(std::make_unique<Hints>()), pictures_(std::make_unique<Pictures>()) {
+    for (auto* h : {&hints_->zx, &hints_->fast, &hints_->global, &hints_->fixed})
         h->setFormats(ZXing::BarcodeFormat::QRCode)
             .setTryRotate(options_.tryRotate)
             .setTryDownscale(false)  // our own half-size pass, measured to be cheaper
+            .setTryHarder(false)
             .setBinarizer(ZXing::Binarizer::LocalAverage);
     hints_->zx.setTryHarder(options_.tryHarder);
-    hints_->fast.setTryHarder(false);
+    hints_->global.setBinarizer(ZXing::Binarizer::GlobalHistogram);
+    hints_->fixed.setBinarizer(ZXing::Binarizer::FixedThreshold);
 }
 
 QrRecognizer::~QrRecognizer() = default;
@@ -214,8 +275,6 @@ std::vector<RecognizedCode> QrRecognizer::readHalfSize(const Frame& frame) {
 }
 
 std::vector<RecognizedCode> QrRecognizer::readRegions(const Frame& frame, const std::vector<CodeRegion>& regions) {
-    const int w = frame.width / 2, h = frame.height / 2;
-    const bool lumaInPlace = lumaOffset(frame.format) >= 0;
     std::vector<RecognizedCode> all;
     // A region holding a code read already (patterns of its modules, of its negative) is done.
     auto done = [&](const CodeRegion& r) {
@@ -224,46 +283,57 @@ std::vector<RecognizedCode> QrRecognizer::readRegions(const Frame& frame, const 
             return centre.x >= 2 * r.left && centre.x < 2 * r.right && centre.y >= 2 * r.top && centre.y < 2 * r.bottom;
         });
     };
-    auto keep = [&](std::vector<RecognizedCode> codes) {
-        for (auto& c : codes) all.push_back(std::move(c));
-    };
-    // Large modules are read from every n-th pixel of the half-size picture: zxing's time grows
-    // with the pixels, and three or four per module read as well as more.
-    for (const auto& r : regions) {
-        if ((r.moduleSize < 3 && lumaInPlace) || done(r)) continue;
-        const int skip = std::max(1, static_cast<int>(r.moduleSize / 3.5));
-        keep(readRegion(ZXing::ImageView(half_.data(), w, h, ZXing::ImageFormat::Lum), r, 1, skip, 2.0 * skip));
-    }
-    // Small modules, and regions that gave nothing at half size, from the full-size frame.
-    if (all.empty() && lumaInPlace)
-        for (const auto& r : regions)
-            if (!done(r)) keep(readRegion(viewOf(frame), r, 2, 1, 1.0));
+    for (const auto& r : regions)
+        if (!done(r))
+            for (auto& c : readRegion(frame, r)) all.push_back(std::move(c));
     sortInReadingOrder(all);
     return all;
 }
 
-std::vector<RecognizedCode> QrRecognizer::readRegion(const ZXing::ImageView& source, const CodeRegion& r, int k, int skip, double scale) {
-    const auto crop = source.cropped(k * r.left, k * r.top, k * (r.right - r.left), k * (r.bottom - r.top)).subsampled(skip);
-    if (!stretchInto(crop.data(0, 0), crop.width(), crop.height(), crop.rowStride(), crop.pixStride(), r.lightOnDark, region_))
-        return {};
-    int width = crop.width(), height = crop.height();
-    const std::uint8_t* pixels = region_.data();
-    if (k == 2 && r.moduleSize < 2.5) {
-        enlarge(region_, width, height, enlarged_);
-        pixels = enlarged_.data(), width *= 2, height *= 2, scale /= 2;
+std::vector<RecognizedCode> QrRecognizer::readRegion(const Frame& frame, const CodeRegion& r) {
+    Pictures& p = *pictures_;
+    const int w = frame.width / 2;
+    // Small modules are cut from the full-size frame and enlarged; larger ones come from the
+    // half-size picture, shrunk further to about four pixels a module.
+    const bool small = r.moduleSize < 3;
+    double scale = 2;  // frame pixels per pixel of the picture read
+    if (small) {
+        cutOut(frame, 2 * r.left, 2 * r.top, 2 * (r.right - r.left), 2 * (r.bottom - r.top), p.cut);
+        scale = 1;
+    } else {
+        const int k = std::max(1, static_cast<int>(r.moduleSize / 4));
+        shrink(half_.data() + static_cast<std::ptrdiff_t>(r.top) * w + r.left, w, r.right - r.left, r.bottom - r.top, k, p.cut);
+        scale = 2.0 * k;
     }
-    const Placement at{scale, 2.0 * r.left, 2.0 * r.top};
-    Placement mirroredAt = at;
-    mirroredAt.mirroredWidth = width;
-    const ZXing::ImageView stretched(pixels, width, height, ZXing::ImageFormat::Lum);
-    // A code seen from behind (through a window, in a mirror) is read mirrored, when the region
-    // shows the three patterns of a whole code.
-    const ZXing::ImageView mirrored(pixels + width - 1, width, height, ZXing::ImageFormat::Lum, width, -1);
-    // The quick search first: in a clean region it is enough, for a fraction of the cost.
-    for (const auto* hints : {&hints_->fast, &hints_->zx}) {
-        auto codes = toCodes(ZXing::ReadBarcodes(stretched, *hints), at);
-        if (codes.empty() && r.patterns >= 3) codes = toCodes(ZXing::ReadBarcodes(mirrored, *hints), mirroredAt);
-        if (!codes.empty()) return codes;
+    if (!stretch(p.cut, r.lightOnDark)) return {};
+    auto read = [&](const Grey& g, double gScale, const ZXing::DecodeHints& hints) {
+        const ZXing::ImageView view(g.pixels.data(), g.width, g.height, ZXing::ImageFormat::Lum);
+        auto codes = toCodes(ZXing::ReadBarcodes(view, hints), {gScale, 2.0 * r.left, 2.0 * r.top});
+        // A code seen from behind (through a window, in a mirror) is read mirrored, when the
+        // region shows the three patterns of a whole code.
+        if (codes.empty() && r.patterns >= 3) {
+            const ZXing::ImageView mirrored(g.pixels.data() + g.width - 1, g.width, g.height, ZXing::ImageFormat::Lum, g.width, -1);
+            codes = toCodes(ZXing::ReadBarcodes(mirrored, hints), {gScale, 2.0 * r.left, 2.0 * r.top, g.width});
+        }
+        return codes;
+    };
+    const std::array<const ZXing::DecodeHints*, 2> binarizers{&hints_->fast, small ? &hints_->fixed : &hints_->global};
+    if (!small) {
+        for (const auto* hints : binarizers)
+            if (auto codes = read(p.cut, scale, *hints); !codes.empty()) return codes;
+        if (r.moduleSize >= 6) return {};
+        // Modules of a few pixels that the half-size picture blurred: the frame's own pixels.
+        cutOut(frame, 2 * r.left, 2 * r.top, 2 * (r.right - r.left), 2 * (r.bottom - r.top), p.cut);
+        if (!stretch(p.cut, r.lightOnDark)) return {};
+        for (const auto* hints : binarizers)
+            if (auto codes = read(p.cut, 1, *hints); !codes.empty()) return codes;
+        return {};
+    }
+    for (const double factor : {1.5, 3.0}) {
+        if (factor > 2 && p.cut.pixels.size() > 400 * 400) break;  // a small code's region is smaller
+        enlarge(p.cut, factor, p.enlarged, p.columns);
+        for (const auto* hints : binarizers)
+            if (auto codes = read(p.enlarged, scale / factor, *hints); !codes.empty()) return codes;
     }
     return {};
 }

@@ -7,10 +7,6 @@
 
 #include "platform/capture/CodeRecognizer.h"
 
-namespace ZXing {
-class ImageView;
-}
-
 namespace platform::capture {
 
 struct CodeRegion;
@@ -33,8 +29,9 @@ public:
         bool finderCheck = true;
         // The regions around the patterns found, cut out with their contrast stretched (and
         // turned round for light-on-dark codes), read before the whole picture: low contrast and
-        // uneven light read there, and a small region costs little. Small modules are cut from
-        // the full-size frame and enlarged; a region that fails is also read mirrored.
+        // uneven light read there, and a small region costs little. Each is brought to a few
+        // pixels a module (large modules averaged down, small ones cut from the full-size frame
+        // and enlarged) and read with a local and a region-wide threshold, and mirrored.
         bool regionPasses = true;
         // Last, the whole frame at full size, when the patterns found show a whole code or small
         // modules and no cheaper pass read it (costly, and rare: what the plain call reads).
@@ -51,16 +48,16 @@ public:
 
 private:
     struct Hints;
+    struct Pictures;
     std::vector<RecognizedCode> readHalfSize(const Frame& frame);
     std::vector<RecognizedCode> readRegions(const Frame& frame, const std::vector<CodeRegion>& regions);
-    // One region of `source`, whose pixels are k times those of the half-size picture, read from
-    // every skip-th pixel; `scale` takes those pixels to the frame's.
-    std::vector<RecognizedCode> readRegion(const ZXing::ImageView& source, const CodeRegion& region, int k, int skip, double scale);
+    std::vector<RecognizedCode> readRegion(const Frame& frame, const CodeRegion& region);
 
     Options options_;
     std::unique_ptr<Hints> hints_;
-    // Reused from frame to frame: the half-size picture, its negative, a region, and that enlarged.
-    std::vector<std::uint8_t> half_, inverted_, region_, enlarged_;
+    std::unique_ptr<Pictures> pictures_;
+    // Reused from frame to frame: the half-size picture and its negative.
+    std::vector<std::uint8_t> half_, inverted_;
     std::vector<std::uint16_t> rowSums_;
 };
 

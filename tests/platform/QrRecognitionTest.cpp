@@ -158,3 +158,33 @@ TEST(QrRecognition, ReadsTiltedTurnedBlurredNoisyCodes) {
             << "rotation " << c.rotation << " tilt " << c.tilt << " blur " << c.blur << " noise " << c.noise;
     }
 }
+
+TEST(QrRecognition, ReadsSmallModulesAndFaintCodesInUnevenLight) {
+    // Live frames: modules of three pixels in a 1080p frame (a code far from the camera), and
+    // codes with a few dozen grey levels between ink and paper under light that falls off across
+    // the picture, with large and with middling modules.
+    struct Case {
+        int width, height;
+        double moduleSize, rotation, blur, ink, paper, shading;
+    };
+    const std::vector<Case> cases = {{1920, 1080, 3.2, 25, 0.7, 35, 230, 0.2},  {1280, 720, 3.3, 40, 0.5, 35, 230, 0.1},
+                                     {1280, 720, 16, 65, 0.3, 170, 215, 0.35},  {1920, 1080, 9, 40, 1, 85, 130, 0.35},
+                                     {1280, 720, 6.5, 30, 0.5, 130, 170, 0.45}};
+    QrRecognizer recognizer;
+    const std::string text = "CARD-482113905516";
+    for (const auto& c : cases) {
+        QrScene scene;
+        scene.width = c.width;
+        scene.height = c.height;
+        scene.clutter = true;
+        scene.noise = 4;
+        scene.blurRadius = c.blur;
+        scene.shading = c.shading;
+        scene.lightDirectionDegrees = 70;
+        QrPlacement code{text, c.width * 0.4, c.height * 0.55, c.moduleSize * testsupport::qrModules(text), c.rotation};
+        code.ink = c.ink, code.paper = c.paper;
+        scene.codes = {code};
+        EXPECT_EQ(texts(recognizer.recognize(renderQrScene(scene).toFrame())), (std::vector<std::string>{text}))
+            << c.width << "x" << c.height << " modules " << c.moduleSize << " ink/paper " << c.ink << "/" << c.paper;
+    }
+}
