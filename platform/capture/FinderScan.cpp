@@ -10,6 +10,9 @@ namespace platform::capture {
 namespace {
 
 constexpr std::size_t kMaxCandidates = 256;  // a noisy scene cannot make merging unbounded
+// Patterns whose modules are smaller than this (pixels) are crossed by few rows at the scan's
+// step: the rows around them are read too.
+constexpr double kSmallModule = 2.5;
 
 // Runs outer, ring, centre, ring, outer in the proportions 1:1:3:1:1, within the tolerance.
 bool fitsPattern(const int runs[5], double tolerance, double& moduleSize) {
@@ -215,7 +218,6 @@ private:
     const GreyPicture& p_;
     const FinderScanOptions& o_;
     static constexpr int kSegment = 16;
-    static constexpr double kSmallModule = 2.5;  // pixels
     const int reach_;  // segments on each side that the threshold's mean takes in
     std::vector<int> means_, bounds_;
     std::vector<std::uint8_t> lows_, highs_;  // each segment's darkest and lightest pixel
@@ -239,10 +241,10 @@ double noiseLevel(const GreyPicture& p) {
 }
 
 std::vector<CodeRegion> codeRegions(std::vector<FinderCandidate> found, int width, int height, std::size_t limit) {
-    // A pattern crossed by one row only is as likely noise as a pattern.
     // A pattern crossed by one row only is as likely noise as a pattern; so is one that no
-    // diagonal through its centre confirms.
-    std::erase_if(found, [](const auto& c) { return c.hits < 2 || !c.diagonal; });
+    // diagonal through its centre confirms (small ones excepted: their rings are too thin for
+    // a diagonal at this size, and the rows around them are read twice as densely).
+    std::erase_if(found, [](const auto& c) { return c.hits < 2 || (!c.diagonal && c.moduleSize >= kSmallModule); });
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.hits > b.hits; });
     std::vector<bool> used(found.size());
     std::vector<std::pair<int, CodeRegion>> regions;  // strength, region
@@ -261,9 +263,8 @@ std::vector<CodeRegion> codeRegions(std::vector<FinderCandidate> found, int widt
             members.push_back(&c);
             strength += c.hits;
         }
-        // A lone pattern crossed by many rows stands for a code whose other corners are too
-        // faint or blurred to show (low contrast, uneven light).
-        if (members.size() < 2 && seed.hits < 4) continue;
+        // A lone pattern (two rows and a diagonal through it, as every pattern kept) stands for a
+        // code whose other corners are too faint or blurred to show: low contrast, uneven light.
         used[i] = true;
         double minX = seed.x, maxX = seed.x, minY = seed.y, maxY = seed.y;
         auto cover = [&](double x, double y) {
@@ -271,15 +272,24 @@ std::vector<CodeRegion> codeRegions(std::vector<FinderCandidate> found, int widt
             minY = std::min(minY, y), maxY = std::max(maxY, y);
         };
         for (const auto* c : members) cover(c->x, c->y);
-        // Three corners known (the strongest three): the fourth lies opposite one of them, where
-        // the other two span a parallelogram; a turned code reaches past the three. Two corners
-        // known: the third may lie on either side.
-        if (members.size() >= 3)
-            for (int a = 0; a < 3; ++a) {
-                const auto *p = members[static_cast<std::size_t>(a)], *q = members[static_cast<std::size_t>((a + 1) % 3)],
-                           *o = members[static_cast<std::size_t>((a + 2) % 3)];
-                cover(p->x + q->x - o->x, p->y + q->y - o->y);
-            }
+        // Three corners known (the strongest three): the fourth lies opposite the one at the
+        // right angle, which faces the longest side, when the three make such a corner; else
+        // (one of them is not a corner) opposite any. A turned code reaches past the three. Two
+        // corners known: the third may lie on either side.
+        if (members.size() >= 3) {
+            auto corner = [&](int a) -> const FinderCandidate& { return *members[static_cast<std::size_t>(a % 3)]; };
+            auto opposite = [&](int a) { return std::hypot(corner(a + 1).x - corner(a + 2).x, corner(a + 1).y - corner(a + 2).y); };
+            int o = 0;
+            for (int a = 1; a < 3; ++a)
+                if (opposite(a) > opposite(o)) o = a;
+            const double ux = corner(o + 1).x - corner(o).x, uy = corner(o + 1).y - corner(o).y;
+            const double vx = corner(o + 2).x - corner(o).x, vy = corner(o + 2).y - corner(o).y;
+            const double u = std::hypot(ux, uy), v = std::hypot(vx, vy);
+            const bool rightAngle = u > 0 && v > 0 && std::abs(ux * vx + uy * vy) < 0.35 * u * v && u < 1.5 * v && v < 1.5 * u;
+            for (int a = 0; a < 3; ++a)
+                if (!rightAngle || a == o)
+                    cover(corner(a + 1).x + corner(a + 2).x - corner(a).x, corner(a + 1).y + corner(a + 2).y - corner(a).y);
+        }
         const double margin = members.size() >= 3   ? 8 * m
                               : members.size() == 2 ? std::max(maxX - minX, maxY - minY) + 8 * m
                                                     : 30 * m;

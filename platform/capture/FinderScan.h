@@ -37,10 +37,10 @@ double noiseLevel(const GreyPicture& picture);
 // The candidates, one per pattern found (rows crossing the same pattern merged).
 std::vector<FinderCandidate> findFinderCandidates(const GreyPicture& picture, const FinderScanOptions& options = {});
 
-// Where a code may lie: a group of at least two patterns crossed by more than one row each, of
-// one polarity and like module sizes, as far apart as a code's corners (or one pattern crossed
-// by many rows); the rectangle the code can cover, in the picture's pixels (right and bottom
-// excluded).
+// Where a code may lie: a group of patterns crossed by more than one row each (and, unless
+// small, confirmed on a diagonal), of one polarity and like module sizes, as far apart as a
+// code's corners, or one such pattern alone; the rectangle the code can cover, in the picture's
+// pixels (right and bottom excluded).
 struct CodeRegion {
     int left = 0, top = 0, right = 0, bottom = 0;
     double moduleSize = 0;

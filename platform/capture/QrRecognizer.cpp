@@ -321,12 +321,14 @@ std::vector<RecognizedCode> QrRecognizer::readRegion(const Frame& frame, const C
     if (!small) {
         for (const auto* hints : binarizers)
             if (auto codes = read(p.cut, scale, *hints); !codes.empty()) return codes;
-        if (r.moduleSize >= 6) return {};
-        // Modules of a few pixels that the half-size picture blurred: the frame's own pixels.
+        if (r.moduleSize >= 8) return {};
+        // Modules of a few pixels that the half-size picture blurred: the frame's own pixels,
+        // enlarged (zxing samples faint, blurred modules better with more pixels to them).
         cutOut(frame, 2 * r.left, 2 * r.top, 2 * (r.right - r.left), 2 * (r.bottom - r.top), p.cut);
         if (!stretch(p.cut, r.lightOnDark)) return {};
+        enlarge(p.cut, 1.5, p.enlarged, p.columns);
         for (const auto* hints : binarizers)
-            if (auto codes = read(p.cut, 1, *hints); !codes.empty()) return codes;
+            if (auto codes = read(p.enlarged, 1 / 1.5, *hints); !codes.empty()) return codes;
         return {};
     }
     for (const double factor : {1.5, 3.0}) {
