@@ -164,7 +164,7 @@ QString accessibleNameOf(const ui::View& view) {
     return textsOf(const_cast<ui::View&>(view));
 }
 
-Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool secure) {
+Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool password, bool hidden) {
     Qt::InputMethodHints hints = Qt::ImhNone;
     switch (keyboard) {
         case ui::KeyboardType::NumberPad:
@@ -181,7 +181,8 @@ Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool secure) {
         default:
             break;
     }
-    if (secure) hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    if (password) hints |= Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    if (hidden) hints |= Qt::ImhHiddenText;
     return hints;
 }
 

@@ -25,8 +25,8 @@ bool isActionable(const ui::View& view);
 // popup's dimmed background). "" for views nobody acts on.
 QString accessibleNameOf(const ui::View& view);
 // What the on-screen keyboard is told: digits for numbers, phone numbers and codes, no
-// prediction and no learning for passwords.
-Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool secure);
+// prediction and no learning for passwords, hidden ones (`hidden`) or shown in the clear.
+Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool password, bool hidden);
 
 // The widgets a keyboard reaches in `window`, in the order of the layout on screen (rows top to
 // bottom, left to right within a row): visible fields and buttons that a touch can reach, or

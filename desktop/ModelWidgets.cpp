@@ -399,7 +399,9 @@ void FieldWidget::refresh() {
     int right = 0;
     if (const auto& rv = f->rightView(); rv && !rv->isHidden()) right = static_cast<int>(rv->frame().width()) + 4;
     setTextMargins(framed ? 10 : 0, 0, right + (framed ? 6 : 0), 0);
-    setInputMethodHints(inputHintsOf(f->keyboardType(), f->isSecureTextEntry()));
+    // A password shown in the clear ("Hiện mật khẩu") is still not for the keyboard to learn.
+    if (f->isSecureTextEntry()) password_ = f;
+    setInputMethodHints(inputHintsOf(f->keyboardType(), password_.lock() == f, f->isSecureTextEntry()));
     refreshing_ = false;
     update();
 }

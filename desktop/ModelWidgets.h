@@ -105,6 +105,7 @@ private:
     void returnPressed();
     std::shared_ptr<ui::TextField> field() const;
     bool refreshing_ = false;
+    std::weak_ptr<ui::TextField> password_;  // the model, once it has hidden its text
 };
 
 class ButtonWidget : public QAbstractButton, public ModelBinding {

@@ -459,6 +459,22 @@ TEST_F(Accessibility, FieldsTellTheKeyboardWhatTheyTake) {
     }
 }
 
+TEST_F(Accessibility, APasswordShownInTheClearIsStillNotLearned) {
+    auto login = waitForTop<LoginViewController>();
+    ASSERT_NE(login, nullptr);
+    auto* field = qobject_cast<QLineEdit*>(widgetOf(login->txtPassword));
+    ASSERT_NE(field, nullptr);
+    constexpr auto unlearned = Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    EXPECT_EQ(field->inputMethodHints(), unlearned | Qt::ImhHiddenText);
+    // The eye shows the password: the keyboard may show it too, but still neither guesses nor learns it.
+    click(widgetOf(login->txtPassword->rightView()));
+    ASSERT_EQ(field->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(field->inputMethodHints(), unlearned);
+    click(widgetOf(login->txtPassword->rightView()));
+    ASSERT_EQ(field->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(field->inputMethodHints(), unlearned | Qt::ImhHiddenText);
+}
+
 TEST_F(Accessibility, TabFollowsTheLayoutAndEnterSignsIn) {
     auto login = waitForTop<LoginViewController>();
     ASSERT_NE(login, nullptr);
