@@ -1,18 +1,21 @@
 #include "desktop/Accessibility.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <algorithm>
 #include <map>
 #include <string>
 
-#include "desktop/AlertBox.h"
 #include "desktop/ModelWidgets.h"
 #include "toolkit/Button.h"
 #include "toolkit/ImageView.h"
 #include "toolkit/Label.h"
 #include "toolkit/PickerView.h"
 #include "toolkit/TableViewCell.h"
+#include "toolkit/TextField.h"
 
 namespace desktop {
 
@@ -186,33 +189,113 @@ Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool password, bool
     return hints;
 }
 
-QList<QWidget*> keyboardChain(QWidget* window) {
-    if (!window) return {};
-    // An open alert is modal: the keyboard goes round its buttons only.
-    for (AlertBox* alert : window->findChildren<AlertBox*>()) {
-        if (alert->isVisibleTo(window)) return alert->buttons();
-    }
+namespace {
+
+// `widgets` in the order of the layout on `window`: rows (tops within a few pixels) top to
+// bottom, left to right within a row.
+QList<QWidget*> inLayoutOrder(QWidget* window, const QList<QWidget*>& widgets) {
     struct Entry {
         QWidget* widget;
         QPoint at;
     };
     std::vector<Entry> entries;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!dynamic_cast<FieldWidget*>(w) && !dynamic_cast<ButtonWidget*>(w)) continue;
-        if (!w->isVisibleTo(window) || !w->isEnabled()) continue;
-        auto* binding = bindingOf(w);
-        auto model = binding ? binding->model() : nullptr;
-        if (!model || !model->canReceiveTouches()) continue;
-        entries.push_back({w, w->mapTo(window, w->rect().topLeft())});
-    }
-    // Rows: tops within a few pixels are one row.
+    for (QWidget* w : widgets) entries.push_back({w, w->mapTo(window, QPoint(0, 0))});
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (std::abs(a.at.y() - b.at.y()) > 8) return a.at.y() < b.at.y();
         return a.at.x() < b.at.x();
     });
-    QList<QWidget*> chain;
-    for (const auto& e : entries) chain << e.widget;
-    return chain;
+    QList<QWidget*> ordered;
+    for (const auto& e : entries) ordered << e.widget;
+    return ordered;
+}
+
+// A widget of the screen that a keyboard reaches: a model field or button that a touch can
+// reach, or a button of the front end's own that takes the focus from Tab.
+bool reachable(QWidget* w, QWidget* window) {
+    if (!w->isVisibleTo(window) || !w->isEnabled()) return false;
+    if (dynamic_cast<FieldWidget*>(w) || dynamic_cast<ButtonWidget*>(w)) {
+        auto model = bindingOf(w)->model();
+        return model && model->canReceiveTouches();
+    }
+    return qobject_cast<QAbstractButton*>(w) && !bindingOf(w) && (w->focusPolicy() & Qt::TabFocus);
+}
+
+}  // namespace
+
+QList<QWidget*> keyboardChain(QWidget* window) {
+    if (!window) return {};
+    if (QWidget* layer = ModalKeyboard::openLayer(window)) return ModalKeyboard::buttonsOf(layer);
+    QList<QWidget*> widgets;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (reachable(w, window)) widgets << w;
+    return inLayoutOrder(window, widgets);
+}
+
+ModalKeyboard::ModalKeyboard(QWidget* layer) : QObject(layer) { layer->installEventFilter(this); }
+
+QWidget* ModalKeyboard::layer() const { return static_cast<QWidget*>(parent()); }
+
+QList<QWidget*> ModalKeyboard::buttonsOf(QWidget* layer) {
+    QList<QWidget*> buttons;
+    for (QAbstractButton* b : layer->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(layer) && b->isEnabled()) buttons << b;
+    return inLayoutOrder(layer->window(), buttons);
+}
+
+QWidget* ModalKeyboard::openLayer(QWidget* window) {
+    QWidget* open = nullptr;
+    for (ModalKeyboard* k : window->findChildren<ModalKeyboard*>())
+        if (k->layer()->isVisibleTo(window)) open = k->layer();
+    return open;
+}
+
+bool ModalKeyboard::holdsFocus() {
+    QWidget* focused = QApplication::focusWidget();
+    for (QWidget* w = focused; w; w = w->parentWidget())
+        if (w->findChild<ModalKeyboard*>(QString(), Qt::FindDirectChildrenOnly)) return w->isVisible();
+    return false;
+}
+
+bool ModalKeyboard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != layer()) return false;
+    switch (event->type()) {
+        case QEvent::Show: {
+            QWidget* was = QApplication::focusWidget();
+            if (was && was->window() == layer()->window() && !layer()->isAncestorOf(was)) focusBefore_ = was;
+            // A popup's focus reason: the field that loses the focus keeps its keyboard.
+            if (const QList<QWidget*> b = buttonsOf(layer()); !b.isEmpty()) b.front()->setFocus(Qt::PopupFocusReason);
+            break;
+        }
+        case QEvent::Hide: {
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || !layer()->isAncestorOf(focused)) break;
+            // Never on to the next field, which would start typing there.
+            QWidget* back = nullptr;
+            for (auto* f : layer()->window()->findChildren<FieldWidget*>()) {
+                auto field = std::dynamic_pointer_cast<ui::TextField>(f->model());
+                if (field && field->isFirstResponder() && f->isVisible()) back = f;
+            }
+            if (!back && focusBefore_ && !dynamic_cast<FieldWidget*>(focusBefore_.data()) &&
+                focusBefore_->isVisible() && focusBefore_->isEnabled())
+                back = focusBefore_;
+            if (back) back->setFocus(Qt::PopupFocusReason);
+            else focused->clearFocus();
+            break;
+        }
+        case QEvent::KeyPress: {
+            // What the focused button left unanswered comes up to the layer.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && button && layer()->isAncestorOf(button)) {
+                button->click();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return false;
 }
 
 QWidget* defaultButtonFor(QWidget* field) {

@@ -4,6 +4,8 @@
 // hints, the Tab order, the default button of a form and the smallest tap target.
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "toolkit/TextField.h"
@@ -30,8 +32,33 @@ Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool password, bool
 
 // The widgets a keyboard reaches in `window`, in the order of the layout on screen (rows top to
 // bottom, left to right within a row): visible fields and buttons that a touch can reach, or
-// while an alert is open, the alert's buttons only.
+// while a modal layer is open (an alert, the contact picker), that layer's buttons only.
 QList<QWidget*> keyboardChain(QWidget* window);
+
+// The keyboard of a modal layer over the screen (an alert's box, the contact picker), made as
+// the layer's child: while the layer shows, the focus is on one of its buttons (the first one
+// when it opens), Tab goes round them and Enter presses the focused one. A field typed in
+// before keeps its keyboard for later: when the layer goes, the focus goes back to the field
+// that takes the typing then, else to where it was, else nowhere.
+class ModalKeyboard : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ModalKeyboard(QWidget* layer);
+    // The layer's visible, enabled buttons in the order of the layout.
+    static QList<QWidget*> buttonsOf(QWidget* layer);
+    // The open layer of `window` (null when none).
+    static QWidget* openLayer(QWidget* window);
+    // Whether the focus is in an open layer now.
+    static bool holdsFocus();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* layer() const;
+    QPointer<QWidget> focusBefore_;
+};
 // The button Enter presses in the form of `field` (its screen or page): the largest filled
 // button below the field; null when there is none.
 QWidget* defaultButtonFor(QWidget* field);

@@ -1,16 +1,15 @@
 #include "desktop/AlertBox.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+
 #include <algorithm>
 
+#include "desktop/Accessibility.h"
 #include "desktop/Fonts.h"
-#include "desktop/ModelWidgets.h"
 #include "toolkit/AlertView.h"
-#include "toolkit/TextField.h"
 
 namespace desktop {
 
@@ -21,12 +20,13 @@ constexpr int kButtonHeight = 44;
 
 AlertBox::AlertBox(std::shared_ptr<ui::AlertView> alert, QWidget* parent) : QWidget(parent), alert_(alert) {
     setObjectName(QStringLiteral("alertBox"));
+    new ModalKeyboard(this);
     rebuild();
 }
 
 void AlertBox::rebuild() {
     // A rebuild keeps the focus on the button it was on.
-    const QList<QWidget*> before = buttons();
+    const QList<QWidget*> before = ModalKeyboard::buttonsOf(this);
     const qsizetype focused = before.indexOf(QApplication::focusWidget());
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     auto alert = alert_.lock();
@@ -42,6 +42,7 @@ void AlertBox::rebuild() {
         l->setStyleSheet(QStringLiteral("color: #212121;"));
         const int h = l->heightForWidth(kWidth - 32);
         l->setGeometry(16, y, kWidth - 32, h);
+        l->show();
         y += h + 6;
     };
     addText(alert->title(), ui::Font::named("HelveticaNeue-Bold", 17), "alertTitle");
@@ -56,7 +57,6 @@ void AlertBox::rebuild() {
         b->setObjectName(QStringLiteral("alertButton%1").arg(i));
         // Reached with Tab, not taken by a click (a click answers the alert).
         b->setFocusPolicy(Qt::TabFocus);
-        b->installEventFilter(this);
         b->setCursor(Qt::PointingHandCursor);
         const bool cancel = i == alert->cancelButtonIndex();
         b->setFont(toQFont(ui::Font::named(cancel && n > 1 ? "HelveticaNeue-Medium" : "HelveticaNeue", 17)));
@@ -67,6 +67,7 @@ void AlertBox::rebuild() {
             "QPushButton:focus { border: 2px solid #00695C; border-radius: 8px; margin: 3px; }"));
         if (sideBySide) b->setGeometry(i * kWidth / 2, y, kWidth / 2, kButtonHeight);
         else b->setGeometry(0, y + i * kButtonHeight, kWidth, kButtonHeight);
+        b->show();  // made after the box may have shown
         const long index = i;
         connect(b, &QPushButton::clicked, this, [this, index] {
             if (auto a = alert_.lock()) a->tapButton(index);
@@ -77,53 +78,9 @@ void AlertBox::rebuild() {
     if (auto* p = parentWidget()) setGeometry((p->width() - kWidth) / 2, (p->height() - h) / 2, kWidth, h);
     setProperty("buttonsTop", y);
     setProperty("sideBySide", sideBySide);
-    const QList<QWidget*> now = buttons();
+    const QList<QWidget*> now = ModalKeyboard::buttonsOf(this);
     if (focused >= 0 && !now.isEmpty()) now[std::min(focused, now.size() - 1)]->setFocus(Qt::TabFocusReason);
     update();
-}
-
-QList<QWidget*> AlertBox::buttons() const {
-    QList<QWidget*> out;
-    for (auto* b : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) out << b;
-    std::sort(out.begin(), out.end(),
-              [](QWidget* a, QWidget* b) { return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x(); });
-    return out;
-}
-
-void AlertBox::showEvent(QShowEvent*) {
-    QWidget* was = QApplication::focusWidget();
-    if (was && was->window() == window() && !isAncestorOf(was)) focusBefore_ = was;
-    // The field that was typed in keeps its keyboard (a popup's focus reason) for when the alert goes.
-    if (const QList<QWidget*> b = buttons(); !b.isEmpty()) b.front()->setFocus(Qt::PopupFocusReason);
-}
-
-void AlertBox::hideEvent(QHideEvent*) {
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || !isAncestorOf(focused)) return;
-    // The keyboard goes back to the field that takes the typing now, else to the button it was
-    // on, else nowhere (never on to the next field, which would start typing there).
-    QWidget* back = nullptr;
-    for (auto* f : window()->findChildren<FieldWidget*>()) {
-        auto field = std::dynamic_pointer_cast<ui::TextField>(f->model());
-        if (field && field->isFirstResponder() && f->isVisible()) back = f;
-    }
-    if (!back && focusBefore_ && !dynamic_cast<FieldWidget*>(focusBefore_.data()) &&
-        focusBefore_->isVisible() && focusBefore_->isEnabled())
-        back = focusBefore_;
-    if (back) back->setFocus(Qt::PopupFocusReason);
-    else focused->clearFocus();
-}
-
-bool AlertBox::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (auto* b = qobject_cast<QPushButton*>(watched);
-            b && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            b->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void AlertBox::paintEvent(QPaintEvent*) {

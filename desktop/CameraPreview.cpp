@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include "desktop/Accessibility.h"
 #include "desktop/Fonts.h"
 #include "platform/capture/PreviewLayer.h"
 
@@ -48,12 +49,13 @@ CameraPreview::CameraPreview(std::string hostViewId, std::function<void(QWidget*
         pick_ = new QPushButton(QStringLiteral("Chọn ảnh mã QR"), this);
         pick_->setObjectName(QStringLiteral("pickImageButton"));
         pick_->setCursor(Qt::PointingHandCursor);
-        pick_->setFocusPolicy(Qt::NoFocus);
+        pick_->setFocusPolicy(Qt::TabFocus);
         pick_->setFont(toQFont(ui::Font::named("HelveticaNeue-Medium", 15)));
         pick_->setStyleSheet(QStringLiteral(
             "QPushButton { color: white; background: rgba(0,0,0,150); border: 1px solid rgba(255,255,255,120);"
-            " border-radius: 18px; padding: 0 16px; }"
-            "QPushButton:pressed { background: rgba(0,105,92,220); }"));
+            " border-radius: 22px; padding: 0 16px; }"
+            "QPushButton:pressed { background: rgba(0,105,92,220); }"
+            "QPushButton:focus { border: 2px solid white; }"));
         connect(pick_, &QPushButton::clicked, this, [this, pickImage] { pickImage(window()); });
     }
     rebind();
@@ -86,7 +88,7 @@ void CameraPreview::resizeEvent(QResizeEvent*) {
     // At the top of the area: always on screen (the area may reach past the window's bottom),
     // and clear of the toasts near the bottom.
     const int w = std::min(200, width() - 40);
-    pick_->setGeometry((width() - w) / 2, 16, w, 36);
+    pick_->setGeometry((width() - w) / 2, 16, w, kMinTapTarget);
 }
 
 void CameraPreview::paintEvent(QPaintEvent*) {

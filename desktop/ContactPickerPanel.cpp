@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/ContactPicker.h"
+#include "desktop/Accessibility.h"
 #include "desktop/Fonts.h"
 
 namespace desktop {
@@ -28,6 +29,7 @@ ContactPickerPanel::ContactPickerPanel(std::shared_ptr<PeoplePickerNavigationCon
     setObjectName(QStringLiteral("contactPicker"));
     setAttribute(Qt::WA_StyledBackground);
     setGeometry(parent->rect());
+    new ModalKeyboard(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -43,7 +45,9 @@ ContactPickerPanel::ContactPickerPanel(std::shared_ptr<PeoplePickerNavigationCon
     auto* cancel = new QPushButton(QStringLiteral("Hủy"), bar);
     cancel->setObjectName(QStringLiteral("contactCancel"));
     cancel->setFont(toQFont(ui::Font::system(17)));
-    cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; }"));
+    // The focused button (the one Enter presses) wears a ring, as everywhere.
+    cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; }"
+                                         "QPushButton:focus { border: 2px solid white; border-radius: 8px; margin: 4px; }"));
     cancel->setGeometry(width() - 70, 0, 64, 44);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (auto p = picker_.lock()) p->cancel();
@@ -61,7 +65,8 @@ ContactPickerPanel::ContactPickerPanel(std::shared_ptr<PeoplePickerNavigationCon
     const QString rowStyle = QStringLiteral(
         "QPushButton { text-align: left; padding: 6px 16px; border: none; border-bottom: 1px solid #E0E0E0;"
         " background: white; color: #212121; }"
-        "QPushButton:pressed { background: #E0F2F1; }");
+        "QPushButton:pressed { background: #E0F2F1; }"
+        "QPushButton:focus { border: 2px solid #00695C; border-radius: 8px; }");
     if (picker->people().empty()) {
         auto* none = new QLabel(QStringLiteral("Danh bạ trống"), list);
         none->setAlignment(Qt::AlignCenter);

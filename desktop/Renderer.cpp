@@ -329,10 +329,9 @@ void Renderer::applyText(Node& n) {
     if (auto* field = dynamic_cast<FieldWidget*>(n.widget.data())) {
         field->refresh();
         auto tf = std::static_pointer_cast<ui::TextField>(v);
-        // An open alert keeps the keyboard; it hands it back to the field when it goes.
-        QWidget* focused = QApplication::focusWidget();
-        const bool alertHasKeyboard = focused && qobject_cast<AlertBox*>(focused->parentWidget());
-        if (tf->isFirstResponder() && !field->hasFocus() && !alertHasKeyboard) field->setFocus(Qt::OtherFocusReason);
+        // An open alert (or picker) keeps the keyboard; it hands it back to the field when it goes.
+        if (tf->isFirstResponder() && !field->hasFocus() && !ModalKeyboard::holdsFocus())
+            field->setFocus(Qt::OtherFocusReason);
         else if (!tf->isFirstResponder() && field->hasFocus()) field->clearFocus();
         return;
     }

@@ -18,6 +18,7 @@
 #include "app/StartViewController.h"
 #include "desktop/Accessibility.h"
 #include "desktop/AlertBox.h"
+#include "desktop/VCardAddressBook.h"
 #include "desktop/ModelWidgets.h"
 #include "screens/account/AccountViewController.h"
 #include "screens/account/ChangePassViewController.h"
@@ -96,6 +97,7 @@ class AccessibleNamesTour : public Accessibility {
     struct Row {
         std::string stop, widget;
         QString name;
+        QSize size;  // what a finger finds
     };
 
     void beforeLaunch() override {
@@ -137,7 +139,7 @@ class AccessibleNamesTour : public Accessibility {
                 if (!w->isVisibleTo(window) || !actionable(w)) continue;
                 std::string what = w->metaObject()->className();
                 if (!w->objectName().isEmpty()) what += " " + w->objectName().toStdString();
-                table.push_back({stop, what, accessibleName(w)});
+                table.push_back({stop, what, accessibleName(w), w->size()});
                 ++found;
             }
         }
@@ -298,6 +300,10 @@ TEST_F(AccessibleNamesTour, EveryActionableWidgetOfEveryScreenAndPageHasAName) {
     ASSERT_NE(scanner, nullptr);
     ASSERT_TRUE(waitFor([&] { return frames->isStarted(); }));
     look("scanner");
+    // The preview's own button ("Chọn ảnh mã QR") is reached from the keyboard too.
+    auto* pick = app->window().findChild<QWidget*>(QStringLiteral("pickImageButton"));
+    ASSERT_NE(pick, nullptr);
+    EXPECT_TRUE(desktop::keyboardChain(&app->window()).contains(pick));
 
     // A card the server does not know: the lookup's alert, then the way to try again.
     auto unknown = scanUntil<PaymentViewController>(testsupport::qrFrame(640, 480, "970400009999").toFrame());
@@ -361,12 +367,17 @@ TEST_F(AccessibleNamesTour, EveryActionableWidgetOfEveryScreenAndPageHasAName) {
     // The table: every row named; every page of every screen among the stops.
     std::ostringstream shown;
     int unnamed = 0;
+    std::vector<std::string> small;
     for (const auto& row : table) {
-        shown << row.stop << " | " << row.widget << " | " << row.name.toStdString() << "\n";
+        shown << row.stop << " | " << row.widget << " | " << row.name.toStdString() << " | " << row.size.width()
+              << "×" << row.size.height() << "\n";
         if (row.name.trimmed().isEmpty()) ++unnamed;
+        if (std::min(row.size.width(), row.size.height()) < desktop::kMinTapTarget)
+            small.push_back(row.stop + ": " + row.widget);
     }
     std::cout << shown.str();
     EXPECT_EQ(unnamed, 0) << shown.str();
+    EXPECT_TRUE(small.empty()) << "under " << desktop::kMinTapTarget << " px: " << testing::PrintToString(small);
     std::vector<std::string> missing;
     for (const auto& place : everyPlace())
         if (!visited.count(place)) missing.push_back(place);
@@ -562,6 +573,37 @@ TEST_F(Accessibility, AnOpenAlertKeepsTheKeyboardAndGivesItBack) {
     EXPECT_TRUE(waitFor([&] { return app->delegate()->window()->visibleAlert() == nullptr; }));
     runFor(50ms);
     EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+TEST_F(Accessibility, TheContactPickerKeepsTheKeyboardUntilANumberIsChosen) {
+    {
+        std::ofstream vcf(platform::environment().dataDirectory / "contacts.vcf");
+        vcf << "BEGIN:VCARD\nVERSION:3.0\nN:Trần;Bình;;;\nTEL;TYPE=CELL:+84 91 234 5678\nEND:VCARD\n";
+    }
+    app->devices().contacts->setAutomaticAnswer(true);
+    auto login = waitForTop<LoginViewController>();
+    ASSERT_NE(login, nullptr);
+    QWidget* phone = widgetOf(login->txtPhoneNumber);
+    click(phone);
+    click(widgetOf(login->txtPhoneNumber->rightView()));
+    QWidget* picker = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (picker = app->window().findChild<QWidget*>(QStringLiteral("contactPicker"))); }));
+    runFor(50ms);
+    auto inPicker = [&] { return QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()); };
+    EXPECT_TRUE(inPicker());
+    QStringList order;
+    for (auto key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        ASSERT_TRUE(inPicker());
+        order << accessibleName(QApplication::focusWidget());
+    }
+    EXPECT_EQ(order.join(" | ").toStdString(), "Trần Bình, mobile +84 91 234 5678 | Hủy | Trần Bình, mobile +84 91 234 5678")
+        << "the number's name as the picker has it";
+    // Enter on the number chooses it; the keyboard is the phone field's again, with the number in it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return login->txtPhoneNumber->text() == "0912345678"; }));
+    ASSERT_TRUE(waitFor([&] { return app->window().findChild<QWidget*>(QStringLiteral("contactPicker")) == nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), phone);
 }
 
 TEST_F(Accessibility, TheButtonEnterPressesWearsARing) {
