@@ -67,8 +67,11 @@ bool AppDelegate::application(Application*, const LaunchOptions&) {
     auto navigation = std::make_shared<ui::NavigationController>(first);
     navigation->setNavigationBarHidden(true, true);
 
-    // Sent before the window shows; a slow answer does not hold the first screen back.
-    checkVersionApp();
+    // Asked once the first screen is drawn: neither the answer nor the network engine's loading
+    // holds it back.
+    platform::mainQueue().postWhenIdle([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->checkVersionApp();
+    });
 
     window_->setRootViewController(navigation);
     window_->makeKeyAndVisible();

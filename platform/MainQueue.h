@@ -20,6 +20,9 @@ public:
     // (delayed tasks in the order they fall due).
     virtual void post(Task task) = 0;
     virtual void postDelayed(Duration delay, Task task) = 0;
+    // Runs `task` once the queue has nothing else to do, so that it never holds up what is being
+    // drawn (the first screen above all). A queue without that notion runs it as post() does.
+    virtual void postWhenIdle(Task task) { post(std::move(task)); }
 
     // The queue's clock: real time in the application, a virtual clock in tests.
     virtual TimePoint now() const = 0;

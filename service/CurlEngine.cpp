@@ -1,7 +1,6 @@
 #include "service/CurlEngine.h"
 
-#include <mutex>
-
+#include "platform/Log.h"
 #include "service/TransportErrors.h"
 
 using transport::makeError;
@@ -9,7 +8,7 @@ using transport::printable;
 
 namespace {
 
-std::string networkDescription(CURLcode code, const char* detail) {
+std::string networkDescription(const curl::Library& api, CURLcode code, const char* detail) {
     std::string text;
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT: text = "The request timed out."; break;
@@ -23,57 +22,81 @@ std::string networkDescription(CURLcode code, const char* detail) {
         case CURLE_GOT_NOTHING:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR: text = "The network connection was lost."; break;
-        default: text = curl_easy_strerror(code); break;
+        default: text = api.easy_strerror(code); break;
     }
     // curl's detail names hosts, ports and certificate problems, never request data.
     if (detail && *detail) text += std::string(" (") + printable(detail, CURL_ERROR_SIZE) + ")";
     return text;
 }
 
-std::once_flag curlInit;
-
 }  // namespace
 
 CurlHeaderList::CurlHeaderList(const std::map<std::string, std::string>& headers) {
-    for (const auto& [field, value] : headers) list = curl_slist_append(list, (field + ": " + value).c_str());
+    for (const auto& [field, value] : headers) lines_.push_back(field + ": " + value);
     // No "Expect: 100-continue" round trip for larger bodies.
-    list = curl_slist_append(list, "Expect:");
+    lines_.emplace_back("Expect:");
 }
 
-CurlHeaderList::~CurlHeaderList() { curl_slist_free_all(list); }
+CurlHeaderList::~CurlHeaderList() {
+    if (list_) api_->slist_free_all(list_);
+}
+
+curl_slist* CurlHeaderList::list(const curl::Library& api) const {
+    if (!list_) {
+        api_ = &api;
+        for (const auto& line : lines_) list_ = api.slist_append(list_, line.c_str());
+    }
+    return list_;
+}
 
 CurlEngine::Handle::~Handle() {
-    if (easy) curl_easy_cleanup(easy);
+    if (easy) api->easy_cleanup(easy);
 }
 
-CurlEngine::CurlEngine(const Endpoints& endpoints) : settings_(endpoints), hostCheck_(endpoints.tlsHost) {
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi_ = curl_multi_init();
+CurlEngine::CurlEngine(const Endpoints& endpoints, std::string libraryFile)
+    : settings_(endpoints), libraryFile_(std::move(libraryFile)), hostCheck_(endpoints.tlsHost) {}
+
+bool CurlEngine::load() {
+    {
+        // A transport that never sends loads nothing.
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [this] { return closing_ || !incoming_.empty(); });
+        if (incoming_.empty()) return false;
+    }
+    api_ = curl::open(libraryFile_.c_str(), loadError_);
+    if (!api_) platform::log("No HTTP transport: %@", {loadError_});
+    return true;
+}
+
+void CurlEngine::setUp() {
+    const curl::Library& api = *api_;
+    multi_ = api.multi_init();
     // Like a phone's HTTP stack: a few parallel connections per server; more requests wait
     // for a free one instead of flooding the server's accept queue.
-    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-    share_ = curl_share_init();
+    api.multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+    share_ = api.share_init();
     // Only the worker thread uses the share, so it needs no locks.
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    for (const auto& entry : settings_.resolve) resolve_ = curl_slist_append(resolve_, entry.c_str());
+    api.share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    api.share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    for (const auto& entry : settings_.resolve) resolve_ = api.slist_append(resolve_, entry.c_str());
     if (!settings_.extraCaFile.empty()) {
         // Keep the system's directory of anchors beside the extra file.
-        if (CURL* probe = curl_easy_init()) {
+        if (CURL* probe = api.easy_init()) {
             char* path = nullptr;
-            if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &path) == CURLE_OK && path) systemCaPath_ = path;
-            curl_easy_cleanup(probe);
+            if (api.easy_getinfo(probe, CURLINFO_CAPATH, &path) == CURLE_OK && path) systemCaPath_ = path;
+            api.easy_cleanup(probe);
         }
     }
 }
 
 CurlEngine::~CurlEngine() {
+    if (!api_) return;  // nothing of curl's was made
     // Handles go before the multi and the share they were attached to.
     pool_.clear();
     active_.clear();
-    curl_multi_cleanup(multi_);
-    curl_share_cleanup(share_);
-    curl_slist_free_all(resolve_);
+    api_->multi_cleanup(multi_);
+    api_->share_cleanup(share_);
+    api_->slist_free_all(resolve_);
 }
 
 void CurlEngine::submit(std::unique_ptr<Request> request) {
@@ -84,18 +107,41 @@ void CurlEngine::submit(std::unique_ptr<Request> request) {
         wake = polling_;
     }
     // A worker that is not waiting looks at `incoming_` before it waits again.
-    if (wake) curl_multi_wakeup(multi_);
+    if (wake) api_->multi_wakeup(multi_);
+    arrived_.notify_one();
 }
 
 void CurlEngine::close() {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
+        wake = polling_;
     }
-    curl_multi_wakeup(multi_);
+    if (wake) api_->multi_wakeup(multi_);
+    arrived_.notify_one();
+}
+
+void CurlEngine::refuseAll() {
+    for (;;) {
+        std::deque<std::unique_ptr<Request>> fresh;
+        {
+            std::unique_lock lock(mutex_);
+            arrived_.wait(lock, [this] { return closing_ || !incoming_.empty(); });
+            if (incoming_.empty()) return;
+            fresh.swap(incoming_);
+        }
+        for (auto& r : fresh)
+            deliver(*r, {makeError(kNetworkErrorDomain, CURLE_FAILED_INIT, "The request could not be started. (" +
+                                                                             loadError_ + ")"),
+                         std::nullopt});
+    }
 }
 
 void CurlEngine::run() {
+    if (!load()) return;
+    if (!api_) return refuseAll();
+    setUp();
     for (;;) {
         std::deque<std::unique_ptr<Request>> fresh;
         bool stop = false;
@@ -106,47 +152,49 @@ void CurlEngine::run() {
         }
         for (auto& r : fresh) start(std::move(r));
         int running = 0;
-        curl_multi_perform(multi_, &running);
+        api_->multi_perform(multi_, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* msg = api_->multi_info_read(multi_, &left)) {
             if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
         }
         {
             std::lock_guard lock(mutex_);
             if (!incoming_.empty()) continue;
-            if (stop && active_.empty()) return;
+            if ((stop || closing_) && active_.empty()) return;
             polling_ = true;
         }
-        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        api_->multi_poll(multi_, nullptr, 0, 1000, nullptr);
         std::lock_guard lock(mutex_);
         polling_ = false;
     }
 }
 
 std::unique_ptr<CurlEngine::Handle> CurlEngine::makeHandle() {
+    const curl::Library& api = *api_;
     auto h = std::make_unique<Handle>();
-    h->easy = curl_easy_init();
+    h->api = api_;
+    h->easy = api.easy_init();
     if (!h->easy) return nullptr;
     CURL* easy = h->easy;
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_SHARE, share_);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, h->detail);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlEngine::write);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, h.get());
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    api.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(easy, CURLOPT_SHARE, share_);
+    api.easy_setopt(easy, CURLOPT_ERRORBUFFER, h->detail);
+    api.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlEngine::write);
+    api.easy_setopt(easy, CURLOPT_WRITEDATA, h.get());
+    api.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeout.count()));
+    api.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    api.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings_.extraCaFile.empty()) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.extraCaFile.c_str());
-        if (!systemCaPath_.empty()) curl_easy_setopt(easy, CURLOPT_CAPATH, systemCaPath_.c_str());
+        api.easy_setopt(easy, CURLOPT_CAINFO, settings_.extraCaFile.c_str());
+        if (!systemCaPath_.empty()) api.easy_setopt(easy, CURLOPT_CAPATH, systemCaPath_.c_str());
     }
-    if (resolve_) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_);
+    if (resolve_) api.easy_setopt(easy, CURLOPT_RESOLVE, resolve_);
     return h;
 }
 
 void CurlEngine::start(std::unique_ptr<Request> request) {
-    if (!hostCheck_.allows(request->url)) {
+    if (!hostCheck_.allows(*api_, request->url)) {
         deliver(*request, {makeError(kNetworkErrorDomain, CURLE_PEER_FAILED_VERIFICATION,
                                      "The certificate for this server is invalid. (the address does not name " +
                                          printable(hostCheck_.host()) + ")"),
@@ -169,17 +217,17 @@ void CurlEngine::start(std::unique_ptr<Request> request) {
     h->request = std::move(request);
     h->detail[0] = '\0';
     const Request& r = *h->request;
-    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, r.headers ? r.headers->list : nullptr);
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, r.atMostOnce ? 1L : 0L);
+    api_->easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+    api_->easy_setopt(easy, CURLOPT_HTTPHEADER, r.headers ? r.headers->list(*api_) : nullptr);
+    api_->easy_setopt(easy, CURLOPT_FRESH_CONNECT, r.atMostOnce ? 1L : 0L);
     if (r.method == HttpTransport::Method::Post) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
+        api_->easy_setopt(easy, CURLOPT_POST, 1L);
+        api_->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        api_->easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        api_->easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+    if (api_->multi_add_handle(multi_, easy) != CURLM_OK) {
         deliver(*h->request,
                 {makeError(kNetworkErrorDomain, CURLE_FAILED_INIT, "The request could not be started."), std::nullopt});
         return;  // the handle is dropped: its state is unknown
@@ -200,20 +248,20 @@ void CurlEngine::finish(CURL* easy, CURLcode code) {
 
     HttpResult result;
     if (code != CURLE_OK) {
-        result.error = makeError(kNetworkErrorDomain, code, networkDescription(code, h->detail));
+        result.error = makeError(kNetworkErrorDomain, code, networkDescription(*api_, code, h->detail));
     } else {
         long status = 0;
         char* type = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+        api_->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        api_->easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
         result = HttpTransport::interpretResponse(status, type ? type : "", h->response);
     }
     if (result.error) result.error->userInfo["url"] = h->request->url;
     // Hand the outcome over first; tidying the handle overlaps with its delivery.
     deliver(*h->request, std::move(result));
 
-    curl_multi_remove_handle(multi_, easy);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);  // the list goes with its request
+    api_->multi_remove_handle(multi_, easy);
+    api_->easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);  // the list goes with its request
     h->request.reset();
     h->response.clear();
     if (pool_.size() < 16) pool_.push_back(std::move(h));

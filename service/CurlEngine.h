@@ -2,10 +2,11 @@
 // The machinery behind HttpTransport: libcurl's multi interface, driven by run() on the
 // transport's worker thread. Requests come in through submit() from any thread; each outcome is
 // posted to the request's main queue exactly once. close() asks run() to return once nothing is
-// in flight: what was sent is still finished and delivered.
+// in flight: what was sent is still finished and delivered. libcurl is loaded when the first
+// request comes in (service/CurlLibrary.h); where it cannot be, every request fails with the
+// reason.
 
-#include <curl/curl.h>
-
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -15,18 +16,24 @@
 #include <vector>
 
 #include "platform/MainQueue.h"
+#include "service/CurlLibrary.h"
 #include "service/Endpoints.h"
 #include "service/HttpTransport.h"
 #include "service/TlsHostCheck.h"
 
-// The shared request headers as curl takes them, built on the main thread when they change and
-// shared by every request sent with them, so no request rebuilds the list.
+// The shared request headers, taken on the main thread when they change and shared by every
+// request sent with them; the worker makes curl's list of them once, at their first request.
 struct CurlHeaderList {
     explicit CurlHeaderList(const std::map<std::string, std::string>& headers);
     ~CurlHeaderList();
     CurlHeaderList(const CurlHeaderList&) = delete;
     CurlHeaderList& operator=(const CurlHeaderList&) = delete;
-    curl_slist* list = nullptr;
+    curl_slist* list(const curl::Library& api) const;  // worker thread only
+
+private:
+    std::vector<std::string> lines_;
+    mutable const curl::Library* api_ = nullptr;
+    mutable curl_slist* list_ = nullptr;
 };
 
 class CurlEngine {
@@ -41,7 +48,8 @@ public:
         bool atMostOnce = false;
     };
 
-    explicit CurlEngine(const Endpoints& endpoints);
+    // `libraryFile`: the libcurl to load (tests name one that is missing).
+    explicit CurlEngine(const Endpoints& endpoints, std::string libraryFile = curl::kLibraryFile);
     ~CurlEngine();
     CurlEngine(const CurlEngine&) = delete;
     CurlEngine& operator=(const CurlEngine&) = delete;
@@ -55,6 +63,7 @@ private:
     // An easy handle with the settings every request shares, set once when it is made; a
     // request only adds its address, headers and body.
     struct Handle {
+        const curl::Library* api = nullptr;
         CURL* easy = nullptr;
         std::unique_ptr<Request> request;
         std::string response;
@@ -62,6 +71,11 @@ private:
         ~Handle();
     };
 
+    // Waits for the first request, then loads libcurl; false when run() should return.
+    bool load();
+    void setUp();
+    // Without libcurl: each request fails with the reason, until close().
+    void refuseAll();
     std::unique_ptr<Handle> makeHandle();
     void start(std::unique_ptr<Request> request);
     void finish(CURL* easy, CURLcode code);
@@ -69,6 +83,9 @@ private:
     static void deliver(Request& request, HttpResult result);
 
     const Endpoints settings_;
+    const std::string libraryFile_;
+    const curl::Library* api_ = nullptr;  // set by the worker before any handle is made
+    std::string loadError_;
     TlsHostCheck hostCheck_;
     std::string systemCaPath_;
     curl_slist* resolve_ = nullptr;
@@ -78,6 +95,7 @@ private:
     std::unordered_map<CURL*, std::unique_ptr<Handle>> active_;
 
     std::mutex mutex_;
+    std::condition_variable arrived_;  // a request or close(), for a worker that waits without curl
     std::deque<std::unique_ptr<Request>> incoming_;
     bool polling_ = false;
     bool closing_ = false;

@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP client of BackendManager: libcurl's multi interface on one worker thread of its own
-// (service/CurlEngine.h). Connections (and TLS sessions) are kept and reused between requests.
+// (service/CurlEngine.h), libcurl loaded when the first request goes out. Connections (and TLS sessions) are kept and reused between requests.
 // Every completion is posted to the main queue that was current when the request was sent,
 // exactly once. Destroying the transport never cancels a request: it waits while the worker
 // finishes what is in flight and delivers it, then joins the worker.

@@ -1,7 +1,5 @@
 #include "service/TlsHostCheck.h"
 
-#include <curl/curl.h>
-
 #include "platform/Text.h"
 
 namespace {
@@ -13,23 +11,23 @@ std::string unbracketed(std::string host) {
 
 }  // namespace
 
-bool TlsHostCheck::allows(const std::string& url) {
+bool TlsHostCheck::allows(const curl::Library& api, const std::string& url) {
     if (tlsHost_.empty()) return true;
     if (auto known = checked_.find(url); known != checked_.end()) return known->second;
-    CURLU* u = curl_url();
+    CURLU* u = api.url();
     bool ok = false;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (api.url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
         char* host = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && platform::asciiLower(scheme) != "https") {
+        if (api.url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && platform::asciiLower(scheme) != "https") {
             ok = true;
-        } else if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        } else if (api.url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
             ok = platform::asciiLower(unbracketed(host)) == platform::asciiLower(unbracketed(tlsHost_));
         }
-        curl_free(scheme);
-        curl_free(host);
+        api.free(scheme);
+        api.free(host);
     }
-    curl_url_cleanup(u);
+    api.url_cleanup(u);
     if (checked_.size() >= kCacheSize) checked_.clear();
     checked_.emplace(url, ok);
     return ok;

@@ -7,10 +7,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "service/CurlLibrary.h"
+
 class TlsHostCheck {
 public:
     explicit TlsHostCheck(std::string tlsHost) : tlsHost_(std::move(tlsHost)) {}
-    bool allows(const std::string& url);
+    bool allows(const curl::Library& api, const std::string& url);
     const std::string& host() const { return tlsHost_; }
 
 private:
