@@ -54,7 +54,41 @@ inline void replaceAll(std::string& text, const std::string& from, const std::st
 
 class Sandbox {
 public:
-    Sandbox() {
+    Sandbox() { open(); }
+    ~Sandbox() { close(); }
+
+    // Every input adds to the database (accounts, payments, outbox messages), so answers that
+    // list them grow and each run gets slower; a fresh sandbox every so often keeps a long run's
+    // speed, and any input's effect short-lived.
+    void renewEvery(long runs) {
+        if (++runs_ % runs != 0) return;
+        close();
+        open();
+    }
+
+    // A request with a Content-Length body, as a loopback client sends it to the sandbox's port.
+    std::string request(const std::string& method, const std::string& path, const std::string& type,
+                        const std::string& body) const {
+        std::string r = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->httpPort()) + "\r\n";
+        if (!type.empty()) r += "Content-Type: " + type + "\r\n";
+        r += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return r;
+    }
+    // The placeholders replaced by the live session's values.
+    void fillIn(std::string& text) const {
+        replaceAll(text, "@MSCODE@", mscode_);
+        replaceAll(text, "@PHONE@", sandbox::demo::DriverPhone);
+        replaceAll(text, "@NOW@", transDate());
+        replaceAll(text, "@PORT@", std::to_string(server_->httpPort()));
+    }
+    // The whole answer (status line, headers, body) of the plain or the TLS listener's routes.
+    std::string respond(bool overTls, const std::string& raw) {
+        return (overTls ? tls_ : http_)->respond(raw, peer_, false).bytes;
+    }
+    long serverErrors() const { return server_->serverErrors(); }
+
+private:
+    void open() {
         sandbox::setLogQuiet(true);
         const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
                                                               : std::filesystem::temp_directory_path();
@@ -77,7 +111,9 @@ public:
             std::fprintf(stderr, "sandbox: %s\n", error.c_str());
             std::abort();
         }
-        sandbox::Routes::install(*server_, http_, tls_);
+        http_ = std::make_unique<sandbox::Router>();
+        tls_ = std::make_unique<sandbox::Router>();
+        sandbox::Routes::install(*server_, *http_, *tls_);
         peer_ = {"127.0.0.1", "127.0.0.1", 50000, server_->httpPort()};
 
         std::string password = crypto::md5Hex(sandbox::demo::DriverPassword);
@@ -89,37 +125,18 @@ public:
         FUZZ_CHECK(reply.is_object() && reply.value("mscode", "") != "");
         mscode_ = reply["mscode"];
     }
-    ~Sandbox() {
+    void close() {
+        http_.reset();
+        tls_.reset();
         server_.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
 
-    // A request with a Content-Length body, as a loopback client sends it to the sandbox's port.
-    std::string request(const std::string& method, const std::string& path, const std::string& type,
-                        const std::string& body) const {
-        std::string r = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->httpPort()) + "\r\n";
-        if (!type.empty()) r += "Content-Type: " + type + "\r\n";
-        r += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        return r;
-    }
-    // The placeholders replaced by the live session's values.
-    void fillIn(std::string& text) const {
-        replaceAll(text, "@MSCODE@", mscode_);
-        replaceAll(text, "@PHONE@", sandbox::demo::DriverPhone);
-        replaceAll(text, "@NOW@", transDate());
-        replaceAll(text, "@PORT@", std::to_string(server_->httpPort()));
-    }
-    // The whole answer (status line, headers, body) of the plain or the TLS listener's routes.
-    std::string respond(bool overTls, const std::string& raw) {
-        return (overTls ? tls_ : http_).respond(raw, peer_, false).bytes;
-    }
-    long serverErrors() const { return server_->serverErrors(); }
-
-private:
+    long runs_ = 0;
     std::filesystem::path dir_;
     std::unique_ptr<sandbox::Server> server_;
-    sandbox::Router http_, tls_;
+    std::unique_ptr<sandbox::Router> http_, tls_;  // their routes hold on to server_
     sandbox::Peer peer_;
     std::string mscode_;
 };

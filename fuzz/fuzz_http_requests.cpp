@@ -52,6 +52,7 @@ Outcome frame(const std::string& bytes, std::uint32_t seed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::Sandbox sandbox;
+    sandbox.renewEvery(20000);
     fuzz::Input in(data, size);
     const std::uint8_t choice = in.byte();
     std::string bytes(in.rest());

@@ -27,6 +27,7 @@ constexpr std::size_t kRouteChoices = std::size(kPaths) + 1;  // the last: a pat
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::Sandbox sandbox;
+    sandbox.renewEvery(20000);
     fuzz::Input in(data, size);
     const std::uint8_t choice = in.byte();
     const std::size_t route = (choice & 0x1F) % kRouteChoices;
