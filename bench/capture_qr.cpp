@@ -73,6 +73,7 @@ std::vector<Reader> variants() {
     with("ours without the finder check", [](auto& o) { o.finderCheck = false; });
     with("ours without region passes", [](auto& o) { o.regionPasses = false; });
     with("ours without the full-size pass", [](auto& o) { o.fullSizeRetry = false; });
+    with("ours without the small-module look", [](auto& o) { o.smallModuleLook = false; });
     with("ours full size only", [](auto& o) { o.downscaleFrom = 0; });
     return v;
 }

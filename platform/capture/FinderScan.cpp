@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,8 +11,7 @@ namespace platform::capture {
 namespace {
 
 constexpr std::size_t kMaxCandidates = 256;  // a noisy scene cannot make merging unbounded
-// Patterns whose modules are smaller than this (pixels) are crossed by few rows at the scan's
-// step: the rows around them are read too.
+// Patterns whose modules are smaller than this (pixels) are too small for a diagonal check.
 constexpr double kSmallModule = 2.5;
 
 // Runs outer, ring, centre, ring, outer in the proportions 1:1:3:1:1, within the tolerance.
@@ -43,6 +43,8 @@ struct Hysteresis {
     }
 };
 
+// Stride: bytes from one pixel to the next (2 for the luminance of packed YUV).
+template <int Stride>
 class Scanner {
 public:
     Scanner(const GreyPicture& p, const FinderScanOptions& o)
@@ -57,7 +59,7 @@ public:
 
 private:
     const std::uint8_t* row(int y) const { return p_.data + static_cast<std::ptrdiff_t>(y) * p_.rowStride; }
-    int at(int x, int y) const { return row(y)[x]; }
+    int at(int x, int y) const { return row(y)[x * Stride]; }
 
     // A small pattern's centre is crossed by a row or two at the coarse step, too few to tell it
     // from noise: around each small candidate, the rows in between are read as well (where the
@@ -69,7 +71,8 @@ private:
         std::vector<Window> windows;
         const int segments = (p_.width + kSegment - 1) / kSegment;
         for (const auto& c : found_) {
-            if (c.moduleSize >= kSmallModule) continue;
+            // (As in choosing regions: a pattern that a diagonal can resolve must show on one.)
+            if (c.moduleSize >= o_.rescanBelow || (c.moduleSize >= kSmallModule && !c.diagonal)) continue;
             const double reach = 25 * c.moduleSize;
             windows.push_back({std::max(0, static_cast<int>(c.y - reach)), std::min(p_.height, static_cast<int>(c.y + reach) + 1),
                                std::max(0, static_cast<int>(c.x - reach) / kSegment),
@@ -98,54 +101,75 @@ private:
         // The threshold is the mean of the few 16-pixel segments around the pixel's own: the
         // sums vectorise, and the pixel loop only compares.
         means_.resize(static_cast<std::size_t>(segments));
-        lows_.resize(static_cast<std::size_t>(segments));
-        highs_.resize(static_cast<std::size_t>(segments));
         const int sumFirst = std::max(0, first - reach_), sumLast = std::min(segments, last + reach_);
         for (int s = sumFirst; s < sumLast; ++s) {
             const int from = s * kSegment, to = std::min(w, from + kSegment);
             int sum = 0;
-            std::uint8_t lo = 255, hi = 0;
-            for (int x = from; x < to; ++x) sum += r[x], lo = std::min(lo, r[x]), hi = std::max(hi, r[x]);
-            means_[static_cast<std::size_t>(s)] = sum / (to - from);
-            lows_[static_cast<std::size_t>(s)] = lo;
-            highs_[static_cast<std::size_t>(s)] = hi;
+            for (int x = from; x < to; ++x) sum += r[x * Stride];
+            means_[static_cast<std::size_t>(s)] = to - from == kSegment ? sum / kSegment : sum / (to - from);
         }
         bounds_.resize(static_cast<std::size_t>(2 * segments));
+        // A sliding sum over the segments around; a division only where it is cut by an edge.
+        const int full = 2 * reach_ + 1, reciprocal = (1 << 16) / full + 1;
+        int sum = 0;
+        for (int k = std::max(0, first - reach_); k < std::min(segments, first + reach_); ++k) sum += means_[static_cast<std::size_t>(k)];
         for (int s = first; s < last; ++s) {
-            int sum = 0, n = 0;
-            for (int k = std::max(0, s - reach_); k <= std::min(segments - 1, s + reach_); ++k) sum += means_[static_cast<std::size_t>(k)], ++n;
-            bounds_[static_cast<std::size_t>(2 * s)] = sum / n - o_.minContrast;      // below: dark
-            bounds_[static_cast<std::size_t>(2 * s + 1)] = sum / n + o_.minContrast;  // above: light
+            if (s + reach_ < segments) sum += means_[static_cast<std::size_t>(s + reach_)];
+            const int n = std::min(segments - 1, s + reach_) - std::max(0, s - reach_) + 1;
+            const int mean = n == full ? (sum * reciprocal) >> 16 : sum / n;
+            bounds_[static_cast<std::size_t>(2 * s)] = mean - o_.minContrast;      // below: dark
+            bounds_[static_cast<std::size_t>(2 * s + 1)] = mean + o_.minContrast;  // above: light
+            if (s - reach_ >= 0) sum -= means_[static_cast<std::size_t>(s - reach_)];
         }
-        bool dark = r[first * kSegment] < bounds_[static_cast<std::size_t>(2 * first)];
+        bool dark = r[first * kSegment * Stride] < bounds_[static_cast<std::size_t>(2 * first)];
         int runs[5] = {0, 0, 0, 0, 0};
         int complete = 0, length = 0;
         for (int s = first; s < last; ++s) {
-            const int from = s * kSegment, to = std::min(w, from + kSegment);
+            const int from = s * kSegment, n = std::min(w, from + kSegment) - from;
             const int below = bounds_[static_cast<std::size_t>(2 * s)], above = bounds_[static_cast<std::size_t>(2 * s + 1)];
-            // A segment that stays on its side of the threshold only makes the run longer: most
-            // of a picture is flat, and is skipped sixteen pixels at a time.
-            if (dark ? highs_[static_cast<std::size_t>(s)] <= above : lows_[static_cast<std::size_t>(s)] >= below) {
-                length += to - from;
-                continue;
-            }
-            for (int x = from; x < to; ++x) {
-                if (dark ? r[x] > above : r[x] < below) {
-                    dark = !dark;
-                    std::copy(runs + 1, runs + 5, runs);
-                    runs[4] = length;
-                    length = 0;
-                    // The run just ended has the colour of the pattern's centre (same parity).
-                    if (++complete >= 5) tryPattern(runs, x, y, !dark, (below + above) / 2);
+            // The segment's pixels past either bound as two bit masks (the loop vectorises), and
+            // the colour changes found from them a bit at a time: most segments have none.
+            std::uint32_t light = 0, darkMask = 0;
+            const std::uint8_t* px = r + static_cast<std::ptrdiff_t>(from) * Stride;
+            if (n == kSegment) {
+                // Bounds clamped to a byte's range, so that the comparisons stay in bytes.
+                const std::uint8_t hi = static_cast<std::uint8_t>(std::clamp(above, 0, 255));
+                const std::uint8_t lo = static_cast<std::uint8_t>(std::clamp(below, 0, 255));
+                std::uint8_t l[kSegment], d[kSegment];
+                for (int i = 0; i < kSegment; ++i) {
+                    l[i] = px[i * Stride] > hi ? 1 : 0;
+                    d[i] = px[i * Stride] < lo ? 1 : 0;
                 }
-                ++length;
+                for (int i = 0; i < kSegment; ++i) light |= static_cast<std::uint32_t>(l[i]) << i, darkMask |= static_cast<std::uint32_t>(d[i]) << i;
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const int v = px[i * Stride];
+                    light |= static_cast<std::uint32_t>(v > above) << i;
+                    darkMask |= static_cast<std::uint32_t>(v < below) << i;
+                }
+            }
+            for (int at = 0;;) {
+                const std::uint32_t next = (dark ? light : darkMask) >> at;
+                if (next == 0) {
+                    length += n - at;
+                    break;
+                }
+                const int k = at + std::countr_zero(next);
+                length += k - at;
+                dark = !dark;
+                std::copy(runs + 1, runs + 5, runs);
+                runs[4] = length;
+                length = 1;  // pixel k starts the next run
+                // The run just ended has the colour of the pattern's centre (same parity).
+                if (++complete >= 5) tryPattern(runs, from + k, y, !dark, (below + above) / 2);
+                if ((at = k + 1) >= n) break;
             }
         }
     }
 
     void tryPattern(const int runs[5], int endX, int y, bool centreDark, int threshold) {
         double m = 0;
-        if (!fitsPattern(runs, o_.tolerance, m)) return;
+        if (!fitsPattern(runs, o_.tolerance, m) || (o_.maxModule > 0 && m > o_.maxModule)) return;
         const int centreX = endX - runs[4] - runs[3] - (runs[2] + 1) / 2;
         const int horizontal = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
         double centreY = 0, mv = 0;
@@ -156,48 +180,45 @@ private:
         add({static_cast<double>(centreX), centreY, (m + mv) / 2, !centreDark, 1, diagonal});
     }
 
-    // The same pattern down the column through the centre, which any turn of the code keeps.
-    bool crossCheckColumn(int x, int y, bool centreDark, int threshold, int horizontal, double& centreY, double& moduleSize) const {
-        const int limit = 2 * horizontal;
+    // The runs of the pattern along a line through (x, y) in the direction (dx, dy), outer ring
+    // to outer ring; false when the line leaves the picture or a run is longer than any of a
+    // pattern that wide (most lines through a false match end there, after a few pixels).
+    bool runsAlong(int x, int y, int dx, int dy, bool centreDark, int threshold, int horizontal, int runs[5], int& offset) const {
+        const int cap = horizontal * 3 / 5 + 1;
         int up[3] = {0, 0, 0}, down[3] = {0, 0, 0};
         for (int dir : {-1, 1}) {
-            int* runs = dir < 0 ? up : down;
+            int* half = dir < 0 ? up : down;
             Hysteresis colour{threshold, o_.minContrast, centreDark};
-            int i = 0, yy = y, steps = 0;
+            int i = 0, xx = x, yy = y;
             for (;;) {
-                yy += dir;
-                if (yy < 0 || yy >= p_.height || ++steps > limit) return false;
-                if (colour.next(at(x, yy)) && ++i == 3) break;  // the outer square has ended
-                ++runs[i];
+                xx += dir * dx, yy += dir * dy;
+                if (xx < 0 || yy < 0 || xx >= p_.width || yy >= p_.height) return false;
+                if (colour.next(at(xx, yy)) && ++i == 3) break;  // the outer square has ended
+                if (++half[i] > cap) return false;
             }
         }
-        const int runs[5] = {up[2], up[1], up[0] + down[0] + 1, down[1], down[2]};
-        if (!fitsPattern(runs, o_.tolerance, moduleSize)) return false;
+        runs[0] = up[2], runs[1] = up[1], runs[2] = up[0] + down[0] + 1, runs[3] = down[1], runs[4] = down[2];
+        offset = down[0] - up[0];
+        return true;
+    }
+
+    // The same pattern down the column through the centre, which any turn of the code keeps.
+    bool crossCheckColumn(int x, int y, bool centreDark, int threshold, int horizontal, double& centreY, double& moduleSize) const {
+        int runs[5], offset = 0;
+        if (!runsAlong(x, y, 0, 1, centreDark, threshold, horizontal, runs, offset) || !fitsPattern(runs, o_.tolerance, moduleSize))
+            return false;
         const int vertical = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
         if (2 * vertical < horizontal || vertical > 2 * horizontal) return false;
-        centreY = y + (down[0] - up[0]) / 2.0;
+        centreY = y + offset / 2.0;
         return true;
     }
 
     // And down the diagonal through the centre: the rings of a real pattern cross it in the same
     // proportions at any turn, where stripes and noise that passed the row and the column rarely do.
     bool crossCheckDiagonal(int x, int y, bool centreDark, int threshold, int horizontal, int slope) const {
-        const int limit = 2 * horizontal;
-        int up[3] = {0, 0, 0}, down[3] = {0, 0, 0};
-        for (int dir : {-1, 1}) {
-            int* runs = dir < 0 ? up : down;
-            Hysteresis colour{threshold, o_.minContrast, centreDark};
-            int i = 0, xx = x, yy = y, steps = 0;
-            for (;;) {
-                xx += dir * slope, yy += dir;
-                if (xx < 0 || yy < 0 || xx >= p_.width || yy >= p_.height || ++steps > limit) return false;
-                if (colour.next(at(xx, yy)) && ++i == 3) break;
-                ++runs[i];
-            }
-        }
-        const int runs[5] = {up[2], up[1], up[0] + down[0] + 1, down[1], down[2]};
+        int runs[5], offset = 0;
         double m = 0;
-        return fitsPattern(runs, o_.tolerance, m);
+        return runsAlong(x, y, slope, 1, centreDark, threshold, horizontal, runs, offset) && fitsPattern(runs, o_.tolerance, m);
     }
 
     void add(const FinderCandidate& c) {
@@ -220,7 +241,6 @@ private:
     static constexpr int kSegment = 16;
     const int reach_;  // segments on each side that the threshold's mean takes in
     std::vector<int> means_, bounds_;
-    std::vector<std::uint8_t> lows_, highs_;  // each segment's darkest and lightest pixel
     std::vector<FinderCandidate> found_;
 };
 
@@ -233,7 +253,8 @@ double noiseLevel(const GreyPicture& p) {
     int n = 0;
     for (int y = 1; y < p.height; y += 8) {
         const std::uint8_t* r = p.data + static_cast<std::ptrdiff_t>(y) * p.rowStride;
-        for (int x = 1; x < p.width; ++x, ++n) ++histogram[static_cast<std::size_t>(std::abs(r[x] - r[x - 1]))];
+        for (int x = 1; x < p.width; ++x, ++n)
+            ++histogram[static_cast<std::size_t>(std::abs(r[x * p.pixStride] - r[(x - 1) * p.pixStride]))];
     }
     int d = 0;
     for (int seen = 0; d < 255 && (seen += histogram[static_cast<std::size_t>(d)]) < n / 2;) ++d;
@@ -305,12 +326,14 @@ std::vector<CodeRegion> codeRegions(std::vector<FinderCandidate> found, int widt
 }
 
 std::vector<FinderCandidate> findFinderCandidates(const GreyPicture& picture, const FinderScanOptions& options) {
-    if (!picture.data || picture.width < 7 || picture.height < 7) return {};
+    if (!picture.data || picture.width < 7 || picture.height < 7 || picture.pixStride < 1 || picture.pixStride > 2) return {};
     // Runs change colour only past the noise: in a noisy picture flat areas would otherwise cut
     // into short runs, some in the pattern's proportions.
     FinderScanOptions o = options;
-    o.minContrast = std::max(o.minContrast, static_cast<int>(std::lround(o.noiseContrast * noiseLevel(picture))));
-    return Scanner(picture, o).run();
+    const double noise = o.noise >= 0 ? o.noise : noiseLevel(picture);
+    o.minContrast = std::max(o.minContrast, static_cast<int>(std::lround(o.noiseContrast * noise)));
+    if (picture.pixStride == 2) return Scanner<2>(picture, o).run();
+    return Scanner<1>(picture, o).run();
 }
 
 }  // namespace platform::capture

@@ -14,6 +14,7 @@ struct GreyPicture {
     int width = 0;
     int height = 0;
     int rowStride = 0;
+    int pixStride = 1;  // 1 for grey, 2 for the luminance bytes of packed YUV
 };
 
 struct FinderCandidate {
@@ -28,6 +29,11 @@ struct FinderScanOptions {
     int rowStep = 2;          // every n-th row is read
     int minContrast = 4;      // grey levels past the local mean before a run changes colour
     double noiseContrast = 1.5;  // and at least this many times the picture's noise
+    double noise = -1;           // its standard deviation when known; estimated when negative
+    // Patterns of smaller modules (pixels) are crossed by few rows at the step: the rows between
+    // are read too, around them.
+    double rescanBelow = 2.5;
+    double maxModule = 0;  // larger patterns are not looked for (0: any size)
     double tolerance = 0.7;   // how far a run may be from its share of the pattern, relative
 };
 

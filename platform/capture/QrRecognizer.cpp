@@ -247,7 +247,13 @@ std::vector<RecognizedCode> QrRecognizer::readHalfSize(const Frame& frame) {
     const Placement halfSize{2.0};
     const bool every = frame.still || !options_.finderCheck;
     std::vector<CodeRegion> regions;
-    if (options_.finderCheck) regions = codeRegions(findFinderCandidates({half_.data(), w, h, w}), w, h, 6);
+    if (options_.finderCheck) {
+        FinderScanOptions look;
+        look.noise = noiseLevel({half_.data(), w, h, w});
+        auto found = findFinderCandidates({half_.data(), w, h, w}, look);
+        if (options_.smallModuleLook) addSmallPatterns(frame, 2 * look.noise, found);
+        regions = codeRegions(std::move(found), w, h, 6);
+    }
     if (!every && regions.empty()) return {};
     if (options_.regionPasses) {
         auto codes = readRegions(frame, regions);
@@ -272,6 +278,32 @@ std::vector<RecognizedCode> QrRecognizer::readHalfSize(const Frame& frame) {
     if (options_.fullSizeRetry && (every || promising))
         return toCodes(ZXing::ReadBarcodes(viewOf(frame), hints_->zx), {});
     return {};
+}
+
+void QrRecognizer::addSmallPatterns(const Frame& frame, double noise, std::vector<FinderCandidate>& found) const {
+    const int luma = lumaOffset(frame.format);
+    if (luma < 0 || std::min(frame.width, frame.height) < 1080) return;
+    // Every eighth row of the full-size frame, for patterns of modules under five pixels only
+    // (the half-size look sees larger ones): a small pattern's centre is crossed by one or two,
+    // and the rows around it are then read too.
+    constexpr double kLargest = 2 * 2.5;
+    FinderScanOptions coarse;
+    coarse.rowStep = 8;
+    coarse.noise = noise;
+    coarse.rescanBelow = kLargest;
+    coarse.maxModule = kLargest;
+    for (auto c : findFinderCandidates({frame.data + luma, frame.width, frame.height, frame.rowStride, bytesPerPixel(frame.format)}, coarse)) {
+        c.x /= 2, c.y /= 2, c.moduleSize /= 2;  // in the half-size picture's pixels
+        const auto same = std::find_if(found.begin(), found.end(), [&](const FinderCandidate& f) {
+            return f.lightOnDark == c.lightOnDark && std::hypot(f.x - c.x, f.y - c.y) < 2 * std::max(f.moduleSize, c.moduleSize);
+        });
+        if (same == found.end()) {
+            found.push_back(c);
+        } else {
+            same->hits = std::max(same->hits, c.hits);
+            same->diagonal = same->diagonal || c.diagonal;
+        }
+    }
 }
 
 std::vector<RecognizedCode> QrRecognizer::readRegions(const Frame& frame, const std::vector<CodeRegion>& regions) {

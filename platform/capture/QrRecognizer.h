@@ -10,6 +10,7 @@
 namespace platform::capture {
 
 struct CodeRegion;
+struct FinderCandidate;
 
 class QrRecognizer : public CodeRecognizer {
 public:
@@ -33,6 +34,9 @@ public:
         // pixels a module (large modules averaged down, small ones cut from the full-size frame
         // and enlarged) and read with a local and a region-wide threshold, and mirrored.
         bool regionPasses = true;
+        // Frames of 1080 rows and more also get a coarse look at full size for small patterns,
+        // whose modules of three pixels the half-size picture blurs away.
+        bool smallModuleLook = true;
         // Last, the whole frame at full size, when the patterns found show a whole code or small
         // modules and no cheaper pass read it (costly, and rare: what the plain call reads).
         bool fullSizeRetry = true;
@@ -50,6 +54,8 @@ private:
     struct Hints;
     struct Pictures;
     std::vector<RecognizedCode> readHalfSize(const Frame& frame);
+    // `noise`: that of the full-size frame.
+    void addSmallPatterns(const Frame& frame, double noise, std::vector<FinderCandidate>& found) const;
     std::vector<RecognizedCode> readRegions(const Frame& frame, const std::vector<CodeRegion>& regions);
     std::vector<RecognizedCode> readRegion(const Frame& frame, const CodeRegion& region);
 

@@ -59,6 +59,22 @@ TEST(FinderScan, AllThreePatternsOfACodeMakeOneRegionAroundIt) {
         }
 }
 
+TEST(FinderScan, PackedLuminanceIsReadInPlace) {
+    // Every other byte, as the luminance of a YUYV frame: the same patterns as the grey picture.
+    const auto picture = codePicture(3, 20, 3);
+    std::vector<std::uint8_t> packed;
+    for (const auto v : picture.pixels) packed.insert(packed.end(), {v, 128});
+    const auto grey = findFinderCandidates(view(picture));
+    const auto yuyv = findFinderCandidates({packed.data(), picture.width, picture.height, 2 * picture.width, 2});
+    ASSERT_GE(grey.size(), 3u);
+    ASSERT_EQ(yuyv.size(), grey.size());
+    for (std::size_t i = 0; i < grey.size(); ++i) {
+        EXPECT_EQ(yuyv[i].x, grey[i].x);
+        EXPECT_EQ(yuyv[i].y, grey[i].y);
+        EXPECT_EQ(yuyv[i].hits, grey[i].hits);
+    }
+}
+
 TEST(FinderScan, ScenesWithoutACodeGiveNoRegion) {
     // Clutter of every kind, from clean to very noisy.
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
