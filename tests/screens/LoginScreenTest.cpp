@@ -222,6 +222,8 @@ TEST_F(LoginScreen, RememberedLoginSignsInOnEveryAppearance) {
     ASSERT_TRUE(login);
     EXPECT_TRUE(login->btnRemeberLogin->isSelected());
     ASSERT_TRUE(app.waitForCalls());
+    // The launch's version check fails alike, once; its line is counted before the sign-ins'.
+    ASSERT_TRUE(app.waitForVersionCheck());
     EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
     EXPECT_EQ(login->txtPassword->text(), "Secret123");
     const auto attempts = [this] {
