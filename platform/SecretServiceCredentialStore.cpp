@@ -5,10 +5,26 @@
 #include <memory>
 
 #include "platform/Log.h"
+#include "platform/SharedLibrary.h"
 
 namespace platform {
 
+// clang-format off
+#define FAREPAY_SECRET_ENTRIES(X)                                                                        \
+    X(secret_password_storev_sync) X(secret_password_lookupv_sync) X(secret_password_clearv_sync)      \
+    X(secret_password_free) X(secret_service_get_sync) X(g_object_unref) X(g_hash_table_new)           \
+    X(g_hash_table_insert) X(g_hash_table_unref) X(g_str_hash) X(g_str_equal) X(g_error_free)
+// clang-format on
+
+struct SecretServiceCredentialStore::Library {
+#define FAREPAY_SECRET_MEMBER(name) decltype(&::name) name = nullptr;
+    FAREPAY_SECRET_ENTRIES(FAREPAY_SECRET_MEMBER)
+#undef FAREPAY_SECRET_MEMBER
+};
+
 namespace {
+
+using Library = SecretServiceCredentialStore::Library;
 
 // Items are told apart by two attributes: the application and the secret's name.
 const SecretSchema* schema() {
@@ -24,76 +40,108 @@ const SecretSchema* schema() {
 }
 
 struct HashTableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+    const Library* api;
+    void operator()(GHashTable* table) const { api->g_hash_table_unref(table); }
 };
 using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
 
 // The strings stay owned by the caller; the table lives only for one call.
-Attributes attributes(const std::string& application, const std::string& name) {
-    Attributes table(g_hash_table_new(g_str_hash, g_str_equal));
-    g_hash_table_insert(table.get(), const_cast<char*>("application"), const_cast<char*>(application.c_str()));
-    g_hash_table_insert(table.get(), const_cast<char*>("name"), const_cast<char*>(name.c_str()));
+Attributes attributes(const Library& api, const std::string& application, const std::string& name) {
+    Attributes table(api.g_hash_table_new(api.g_str_hash, api.g_str_equal), HashTableUnref{&api});
+    api.g_hash_table_insert(table.get(), const_cast<char*>("application"), const_cast<char*>(application.c_str()));
+    api.g_hash_table_insert(table.get(), const_cast<char*>("name"), const_cast<char*>(name.c_str()));
     return table;
 }
 
 // Logs why the keychain refused, never what was asked for; returns whether there was an error.
-bool logged(GError* error, const char* what) {
+bool logged(const Library& api, GError* error, const char* what) {
     if (error == nullptr) {
         return false;
     }
     platform::log("Keychain %@ failed: %@", {what, error->message});
-    g_error_free(error);
+    api.g_error_free(error);
     return true;
 }
 
 }  // namespace
 
-SecretServiceCredentialStore::SecretServiceCredentialStore(std::string application)
-    : application_(std::move(application)) {}
+SecretServiceCredentialStore::SecretServiceCredentialStore(std::string application, std::string libraryFile)
+    : application_(std::move(application)), libraryFile_(std::move(libraryFile)) {}
+
+SecretServiceCredentialStore::~SecretServiceCredentialStore() = default;
+
+const SecretServiceCredentialStore::Library* SecretServiceCredentialStore::library() {
+    std::call_once(opened_, [this] {
+        SharedLibrary shared(libraryFile_.c_str());
+        auto api = std::make_unique<Library>();
+#define FAREPAY_SECRET_RESOLVE(name) shared.resolve(api->name, #name);
+        FAREPAY_SECRET_ENTRIES(FAREPAY_SECRET_RESOLVE)
+#undef FAREPAY_SECRET_RESOLVE
+        if (shared.ok()) library_ = std::move(api);
+        else platform::log("Keychain cannot be used: %@", {shared.error()});
+    });
+    return library_.get();
+}
 
 bool SecretServiceCredentialStore::setSecret(const std::string& name, const std::string& secret) {
     if (secret.find('\0') != std::string::npos) {
         return false;  // the service takes C strings; never keep a cut secret
     }
-    const auto attrs = attributes(application_, name);
+    const Library* api = library();
+    if (api == nullptr) {
+        return false;
+    }
+    const auto attrs = attributes(*api, application_, name);
     const std::string label = application_ + " " + name;
     GError* error = nullptr;
-    const gboolean stored = secret_password_storev_sync(schema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
-                                                        label.c_str(), secret.c_str(), nullptr, &error);
-    return !logged(error, "store") && stored;
+    const gboolean stored = api->secret_password_storev_sync(schema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
+                                                             label.c_str(), secret.c_str(), nullptr, &error);
+    return !logged(*api, error, "store") && stored;
 }
 
 std::optional<std::string> SecretServiceCredentialStore::secret(const std::string& name) {
-    const auto attrs = attributes(application_, name);
+    const Library* api = library();
+    if (api == nullptr) {
+        return std::nullopt;
+    }
+    const auto attrs = attributes(*api, application_, name);
     GError* error = nullptr;
-    gchar* found = secret_password_lookupv_sync(schema(), attrs.get(), nullptr, &error);
-    if (logged(error, "lookup") || found == nullptr) {
+    gchar* found = api->secret_password_lookupv_sync(schema(), attrs.get(), nullptr, &error);
+    if (logged(*api, error, "lookup") || found == nullptr) {
         // Missing, locked or unreachable alike: no secret.
         if (found != nullptr) {
-            secret_password_free(found);
+            api->secret_password_free(found);
         }
         return std::nullopt;
     }
     std::string value(found);
-    secret_password_free(found);  // wipes the service's copy
+    api->secret_password_free(found);  // wipes the service's copy
     return value;
 }
 
 bool SecretServiceCredentialStore::removeSecret(const std::string& name) {
-    const auto attrs = attributes(application_, name);
+    const Library* api = library();
+    if (api == nullptr) {
+        return false;
+    }
+    const auto attrs = attributes(*api, application_, name);
     GError* error = nullptr;
-    secret_password_clearv_sync(schema(), attrs.get(), nullptr, &error);
+    api->secret_password_clearv_sync(schema(), attrs.get(), nullptr, &error);
     // Nothing to remove is not a failure.
-    return !logged(error, "remove");
+    return !logged(*api, error, "remove");
 }
 
 bool SecretServiceCredentialStore::available() {
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    if (logged(error, "connection") || service == nullptr) {
+    const Library* api = library();
+    if (api == nullptr) {
         return false;
     }
-    g_object_unref(service);
+    GError* error = nullptr;
+    SecretService* service = api->secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (logged(*api, error, "connection") || service == nullptr) {
+        return false;
+    }
+    api->g_object_unref(service);
     return true;
 }
 

@@ -1,10 +1,10 @@
 #include "service/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "platform/SharedLibrary.h"
 
 namespace curl {
 
@@ -16,17 +16,12 @@ struct Opened {
 };
 
 Opened load(const char* file) {
-    // Never closed: handles and callbacks of the library live until the process ends.
-    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return {nullptr, std::string(file) + " cannot be loaded: " + dlerror()};
+    platform::SharedLibrary shared(file);
     auto library = std::make_unique<Library>();
-    std::string missing;
-#define FAREPAY_CURL_RESOLVE(name)                                                           \
-    library->name = reinterpret_cast<decltype(Library::name)>(dlsym(handle, "curl_" #name)); \
-    if (!library->name) missing += std::string(missing.empty() ? "" : ", ") + "curl_" #name;
+#define FAREPAY_CURL_RESOLVE(name) shared.resolve(library->name, "curl_" #name);
     FAREPAY_CURL_ENTRIES(FAREPAY_CURL_RESOLVE)
 #undef FAREPAY_CURL_RESOLVE
-    if (!missing.empty()) return {nullptr, std::string(file) + " lacks " + missing};
+    if (!shared.ok()) return {nullptr, shared.error()};
     if (const CURLcode code = library->global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK)
         return {nullptr, std::string(file) + " cannot be initialised: " + library->easy_strerror(code)};
     return {std::move(library), {}};

@@ -1,8 +1,8 @@
 #pragma once
-// libcurl, opened when the transport's first request goes out instead of linked: linked, it and
-// some twenty libraries of its own (TLS, Kerberos, LDAP, SSH, compression) are mapped, relocated
-// and initialised at every start, before the first screen is drawn, and stay resident. Its entry
-// points are resolved by name and typed with curl's own prototypes.
+// libcurl, opened when the transport's first request goes out (platform/SharedLibrary.h): linked,
+// it and some twenty libraries of its own (TLS, Kerberos, LDAP, SSH, compression) are loaded at
+// every start, before the first screen is drawn. Its entry points are resolved by name and typed
+// with curl's own prototypes.
 
 #include <curl/curl.h>
 

@@ -1,5 +1,5 @@
 // The keyring wrapper asks the keyring at most once per run: a refused or missing keyring is
-// logged once and then left alone until the next start.
+// logged once and then left alone until the next start; so is a keychain whose library is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "platform/KeyringCredentialStore.h"
 #include "platform/Log.h"
 #include "platform/MemoryCredentialStore.h"
+#include "platform/SecretServiceCredentialStore.h"
 
 namespace {
 
@@ -67,6 +68,20 @@ TEST_F(KeyringCredentialStoreTest, NoKeyringIsLoggedOnceAndNeverAsked) {
     EXPECT_FALSE(store.setSecret("Password", "typed"));
     EXPECT_FALSE(store.available());
     EXPECT_EQ(keyring->writeAttempts(), 0);
+    EXPECT_EQ(logged("no Secret Service running"), 1);
+}
+
+TEST_F(KeyringCredentialStoreTest, WithoutLibsecretTheKeychainIsUnavailableAndTheLogSaysWhy) {
+    const char* missing = "libfarepay-no-such-secret.so.0";
+    auto service = std::make_shared<platform::SecretServiceCredentialStore>("farepay-test", missing);
+    platform::KeyringCredentialStore unavailable{service};
+    EXPECT_FALSE(unavailable.available());
+    EXPECT_FALSE(unavailable.setSecret("Password", "typed"));
+    EXPECT_FALSE(unavailable.secret("Password").has_value());
+    EXPECT_FALSE(service->setSecret("Password", "typed"));
+    EXPECT_FALSE(service->secret("Password").has_value());
+    EXPECT_FALSE(service->removeSecret("Password"));
+    EXPECT_EQ(logged(std::string("Keychain cannot be used: ") + missing + " cannot be loaded"), 1);
     EXPECT_EQ(logged("no Secret Service running"), 1);
 }
 
