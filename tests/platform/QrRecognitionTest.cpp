@@ -13,6 +13,16 @@ using testsupport::QrPlacement;
 using testsupport::QrScene;
 
 namespace {
+// A camera's picture of a car's interior, with a little sensor noise; the codes are added.
+QrScene cameraScene(int width, int height, double noise) {
+    QrScene scene;
+    scene.width = width;
+    scene.height = height;
+    scene.clutter = true;
+    scene.noise = noise;
+    return scene;
+}
+
 std::vector<std::string> texts(const std::vector<RecognizedCode>& codes) {
     std::vector<std::string> out;
     for (const auto& c : codes) out.push_back(c.stringValue);
@@ -94,11 +104,7 @@ TEST(QrRecognition, ReadsLightOnDarkAndMirroredCodes) {
                                      {false, true, 640, 480, true}};
     QrRecognizer recognizer;
     for (const auto& c : cases) {
-        QrScene scene;
-        scene.width = c.width;
-        scene.height = c.height;
-        scene.clutter = true;
-        scene.noise = 3;
+        auto scene = cameraScene(c.width, c.height, 3);
         QrPlacement code{"T4821_1", c.width * 0.45, c.height * 0.5, c.height * 0.4, 17};
         code.lightOnDark = c.lightOnDark;
         code.mirrored = c.mirrored;
@@ -173,11 +179,7 @@ TEST(QrRecognition, ReadsSmallModulesAndFaintCodesInUnevenLight) {
     QrRecognizer recognizer;
     const std::string text = "CARD-482113905516";
     for (const auto& c : cases) {
-        QrScene scene;
-        scene.width = c.width;
-        scene.height = c.height;
-        scene.clutter = true;
-        scene.noise = 4;
+        auto scene = cameraScene(c.width, c.height, 4);
         scene.blurRadius = c.blur;
         scene.shading = c.shading;
         scene.lightDirectionDegrees = 70;
