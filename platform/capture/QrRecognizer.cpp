@@ -353,6 +353,14 @@ std::vector<RecognizedCode> QrRecognizer::readRegion(const Frame& frame, const C
     if (!small) {
         for (const auto* hints : binarizers)
             if (auto codes = read(p.cut, scale, *hints); !codes.empty()) return codes;
+        if (scale > 2) {
+            // Shrunk, the modules of a large code can lose a ring of a pattern: the half-size
+            // picture's own pixels.
+            shrink(half_.data() + static_cast<std::ptrdiff_t>(r.top) * w + r.left, w, r.right - r.left, r.bottom - r.top, 1, p.cut);
+            if (!stretch(p.cut, r.lightOnDark)) return {};
+            for (const auto* hints : binarizers)
+                if (auto codes = read(p.cut, 2, *hints); !codes.empty()) return codes;
+        }
         if (r.moduleSize >= 8) return {};
         // Modules of a few pixels that the half-size picture blurred: the frame's own pixels,
         // enlarged (zxing samples faint, blurred modules better with more pixels to them).
