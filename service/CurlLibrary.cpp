@@ -31,7 +31,9 @@ Opened load(const char* file) {
 
 const Library* open(const char* file, std::string& error) {
     static std::mutex mutex;
-    static std::map<std::string, Opened> opened;
+    // Never destroyed, like the library itself: engines of objects that outlive this table
+    // (the shared backend, a static) still call into it while the process exits.
+    static auto& opened = *new std::map<std::string, Opened>;
     std::lock_guard lock(mutex);
     auto it = opened.find(file);
     if (it == opened.end()) it = opened.emplace(file, load(file)).first;
