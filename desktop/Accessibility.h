@@ -59,6 +59,7 @@ private:
     QWidget* layer() const;
     QPointer<QWidget> focusBefore_;
 };
+
 // The button Enter presses in the form of `field` (its screen or page): the largest filled
 // button below the field; null when there is none.
 QWidget* defaultButtonFor(QWidget* field);

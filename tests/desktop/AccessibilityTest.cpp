@@ -130,7 +130,7 @@ class AccessibleNamesTour : public Accessibility {
 
     // Writes down what is on screen now under `stop`.
     void look(const std::string& stop) {
-        runFor(50ms);
+        QCoreApplication::processEvents();
         if (auto top = topScreen()) visited.insert(placeOf(*top));
         int found = 0;
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -146,21 +146,28 @@ class AccessibleNamesTour : public Accessibility {
         EXPECT_GT(found, 0) << stop;
     }
 
-    // Escape until a screen of type T is on top and settled.
+    // Back (as Escape) until a screen of type T is on top and settled, each step waited for: the
+    // alert closed, or another screen or page on top and appeared.
     template <class T>
     std::shared_ptr<T> backTo() {
-        for (int n = 0; n < 4; ++n) {
-            if (auto found = top<T>(); found && !app->delegate()->window()->visibleAlert()) {
-                if (waitFor(
-                        [&] { return found->appearance() == ui::ViewController::Appearance::Appeared; })) {
-                    runFor(50ms);
-                    return found;
-                }
-            }
+        auto window = app->delegate()->window();
+        auto settled = [&] {
+            auto t = top<T>();
+            return t && !window->visibleAlert() && t->appearance() == ui::ViewController::Appearance::Appeared;
+        };
+        for (int n = 0; n < 4 && !settled(); ++n) {
+            const auto before = topScreen();
+            const auto beforeView = before ? before->view() : nullptr;
+            const bool alert = window->visibleAlert() != nullptr;
             app->window().goBack();
-            runFor(450ms);
+            EXPECT_TRUE(waitFor([&] {
+                auto now = topScreen();
+                if (alert) return !window->visibleAlert();
+                return now && now->appearance() == ui::ViewController::Appearance::Appeared &&
+                       (now != before || now->view() != beforeView);
+            }));
         }
-        return nullptr;
+        return settled() ? top<T>() : nullptr;
     }
 
     bool alertUp() {
@@ -545,8 +552,7 @@ TEST_F(Accessibility, AnOpenAlertKeepsTheKeyboardAndGivesItBack) {
     // Enter answers it; the keyboard is the amount's again.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return app->delegate()->window()->visibleAlert() == nullptr; }));
-    runFor(50ms);
-    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }));
     typeText(field, QStringLiteral("42000"));
     EXPECT_EQ(amount->txtAmountValue->text(), "42.000");
 
@@ -559,8 +565,10 @@ TEST_F(Accessibility, AnOpenAlertKeepsTheKeyboardAndGivesItBack) {
     auto alert = std::make_shared<ui::AlertView>("Thông báo", "Hai nút", heard, "Hủy",
                                                  std::vector<std::string>{"Đồng ý"});
     alert->show(*app->delegate()->window());
-    ASSERT_TRUE(waitFor([&] { return app->window().findChild<desktop::AlertBox*>() != nullptr; }));
-    runFor(50ms);
+    ASSERT_TRUE(waitFor([&] {
+        auto* two = app->window().findChild<desktop::AlertBox*>();
+        return two && QApplication::focusWidget() && two->isAncestorOf(QApplication::focusWidget());
+    }));
     QStringList order;
     for (auto key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab}) {
         QTest::keyClick(QApplication::focusWidget(), key);
@@ -571,8 +579,7 @@ TEST_F(Accessibility, AnOpenAlertKeepsTheKeyboardAndGivesItBack) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(waitFor([&] { return heard->tapped == 1; }));
     EXPECT_TRUE(waitFor([&] { return app->delegate()->window()->visibleAlert() == nullptr; }));
-    runFor(50ms);
-    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }));
 }
 
 TEST_F(Accessibility, TheContactPickerKeepsTheKeyboardUntilANumberIsChosen) {
@@ -588,9 +595,8 @@ TEST_F(Accessibility, TheContactPickerKeepsTheKeyboardUntilANumberIsChosen) {
     click(widgetOf(login->txtPhoneNumber->rightView()));
     QWidget* picker = nullptr;
     ASSERT_TRUE(waitFor([&] { return (picker = app->window().findChild<QWidget*>(QStringLiteral("contactPicker"))); }));
-    runFor(50ms);
     auto inPicker = [&] { return QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()); };
-    EXPECT_TRUE(inPicker());
+    EXPECT_TRUE(waitFor(inPicker));
     QStringList order;
     for (auto key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
         QTest::keyClick(QApplication::focusWidget(), key);
@@ -617,7 +623,6 @@ TEST_F(Accessibility, TheButtonEnterPressesWearsARing) {
             if (b->isDefaultMarked()) names << accessibleName(b);
         return names.join(" | ").toStdString();
     };
-    runFor(50ms);
     EXPECT_EQ(marked(), "");
     const QImage plain = signInButton->grab().toImage();
 
