@@ -46,8 +46,9 @@ ContactPickerPanel::ContactPickerPanel(std::shared_ptr<PeoplePickerNavigationCon
     cancel->setObjectName(QStringLiteral("contactCancel"));
     cancel->setFont(toQFont(ui::Font::system(17)));
     // The focused button (the one Enter presses) wears a ring, as everywhere.
-    cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; }"
-                                         "QPushButton:focus { border: 2px solid white; border-radius: 8px; margin: 4px; }"));
+    cancel->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; border: none; }"
+                       "QPushButton:focus { border: 2px solid white; border-radius: 8px; margin: 4px; }"));
     cancel->setGeometry(width() - 70, 0, 64, 44);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (auto p = picker_.lock()) p->cancel();

@@ -91,7 +91,8 @@ protected:
 // does not know, then a known one and its password), the result, the history, the date picker,
 // a transaction's detail, the account and the password change, with alerts on the way. At each
 // stop every widget a person can act on, in every window on screen, is asked for its name
-// through QAccessible; all of them go into one table.
+// through QAccessible and measured; all of them go into one table, and every text field's
+// input-method hints into a second one.
 class AccessibleNamesTour : public Accessibility {
   protected:
     struct Row {
@@ -131,7 +132,9 @@ class AccessibleNamesTour : public Accessibility {
     // Writes down what is on screen now under `stop`.
     void look(const std::string& stop) {
         QCoreApplication::processEvents();
-        if (auto top = topScreen()) visited.insert(placeOf(*top));
+        const auto top = topScreen();
+        const std::string place = top ? placeOf(*top) : std::string();
+        if (!place.empty()) visited.insert(place);
         int found = 0;
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!window->isVisible()) continue;
@@ -140,6 +143,10 @@ class AccessibleNamesTour : public Accessibility {
                 std::string what = w->metaObject()->className();
                 if (!w->objectName().isEmpty()) what += " " + w->objectName().toStdString();
                 table.push_back({stop, what, accessibleName(w), w->size()});
+                // Fields under the contact picker are the screen's below it, seen at its own stop.
+                if (auto* field = qobject_cast<QLineEdit*>(w); field && !place.empty())
+                    fields[place + " " + w->objectName().toStdString()] = {field->inputMethodHints(),
+                                                                           accessibleName(w)};
                 ++found;
             }
         }
@@ -203,9 +210,11 @@ class AccessibleNamesTour : public Accessibility {
 
     std::vector<Row> table;
     std::set<std::string> visited;
+    // Every text field seen, by "Layout[/page] objectName": what it tells the keyboard and its name.
+    std::map<std::string, std::pair<Qt::InputMethodHints, QString>> fields;
 };
 
-TEST_F(AccessibleNamesTour, EveryActionableWidgetOfEveryScreenAndPageHasAName) {
+TEST_F(AccessibleNamesTour, EveryControlOfEveryScreenAndPageIsNamedFingerSizedAndTellsTheKeyboard) {
     auto welcome = waitForTop<StartViewController>();
     ASSERT_NE(welcome, nullptr);
     look("welcome");
@@ -371,7 +380,7 @@ TEST_F(AccessibleNamesTour, EveryActionableWidgetOfEveryScreenAndPageHasAName) {
     ASSERT_NE(waitForTop<ChangePassViewController>(), nullptr);
     look("password change");
 
-    // The table: every row named; every page of every screen among the stops.
+    // The table: every row named and at least a finger's size; every page of every screen among the stops.
     std::ostringstream shown;
     int unnamed = 0;
     std::vector<std::string> small;
@@ -389,6 +398,53 @@ TEST_F(AccessibleNamesTour, EveryActionableWidgetOfEveryScreenAndPageHasAName) {
     for (const auto& place : everyPlace())
         if (!visited.count(place)) missing.push_back(place);
     EXPECT_TRUE(missing.empty()) << "never shown: " << testing::PrintToString(missing);
+    // What every field tells the on-screen keyboard: digits for amounts, phone numbers, codes and
+    // the card password; nothing predicted or learnt for a password; a few names as the caption says.
+    constexpr auto digits = Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText;
+    constexpr auto password = Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    constexpr auto email = Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText;
+    struct Field {
+        Qt::InputMethodHints hints;
+        QString name;
+    };
+    const std::map<std::string, Field> expected = {
+        {"LoginViewController txtPhoneNumber", {digits, QStringLiteral("Số điện thoại")}},
+        {"LoginViewController txtPassword", {password, QStringLiteral("Mật khẩu")}},
+        {"RegisterViewController/viewStart txtPhoneNumber", {digits, {}}},
+        {"RegisterViewController/viewName txtFirstName", {Qt::ImhNone, {}}},
+        {"RegisterViewController/viewName txtLastName", {Qt::ImhNone, QStringLiteral("Tên")}},
+        {"RegisterViewController/viewPassword txtPassword", {password, {}}},
+        {"RegisterViewController/viewEmail txtEmail", {email, {}}},
+        {"RegisterViewController/viewPassport txtPassport", {digits, {}}},
+        {"RegisterViewController/viewODPActive txtODP", {digits, {}}},
+        {"ForgotPassViewController/viewInputPhone txtPhoneNumber", {digits, {}}},
+        {"ForgotPassViewController/viewODP txtODPCode", {digits, {}}},
+        {"ForgotPassViewController/viewODP txtNewPass", {password, QStringLiteral("Mật khẩu mới")}},
+        {"ForgotPassViewController/viewODP txtRetypeNewPass", {password, QStringLiteral("Nhập lại mật khẩu mới")}},
+        {"InputAmountViewController txtAmountValue", {digits, QStringLiteral("Số tiền cước")}},
+        {"PaymentViewController/baseView txtAmountValue", {digits, QStringLiteral("Số tiền thanh toán")}},
+        {"PaymentViewController/passView txtPassword", {digits | password, {}}},
+        {"ChangePassViewController txtOldPass", {password, QStringLiteral("Mật khẩu cũ")}},
+        {"ChangePassViewController txtNewPass", {password, QStringLiteral("Mật khẩu mới")}},
+        {"ChangePassViewController txtNewRetypePass", {password, QStringLiteral("Nhập lại mật khẩu mới")}},
+        {"ChangePassViewController txtOTP", {digits, QStringLiteral("Mã OTP")}},
+    };
+    std::ostringstream hints;
+    for (const auto& [field, seen] : fields)
+        hints << field << " | 0x" << std::hex << seen.first.toInt() << std::dec << " | "
+              << seen.second.toStdString() << "\n";
+    std::cout << hints.str();
+    for (const auto& [field, want] : expected) {
+        SCOPED_TRACE(field);
+        auto it = fields.find(field);
+        ASSERT_NE(it, fields.end()) << "never shown";
+        EXPECT_EQ(it->second.first, want.hints);
+        if (!want.name.isEmpty()) {
+            EXPECT_EQ(it->second.second, want.name);
+        }
+    }
+    EXPECT_EQ(fields.size(), expected.size()) << hints.str();
+
     // A contact is said whole: the person and the number, not the first line of the button.
     EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const Row& r) {
         return r.name.contains(QStringLiteral("Bình")) && r.name.contains(QStringLiteral("+84 91 234 5678"));
@@ -431,50 +487,6 @@ TEST_F(Accessibility, AHistoryRowIsNamedByWhatItShows) {
     ASSERT_NE(row0, nullptr);
     row0->lbTitle->setText("Cuốc xe đêm");
     EXPECT_TRUE(accessibleName(widgetOf(again)).contains(QStringLiteral("Cuốc xe đêm")));
-}
-
-TEST_F(Accessibility, FieldsTellTheKeyboardWhatTheyTake) {
-    constexpr auto digits = Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText;
-    constexpr auto password = Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
-    struct Case {
-        std::string screen, field;
-        Qt::InputMethodHints hints;
-        QString name;
-    };
-    const std::vector<Case> cases = {
-        {"LoginViewController", "txtPhoneNumber", digits, QStringLiteral("Số điện thoại")},
-        {"LoginViewController", "txtPassword", password, QStringLiteral("Mật khẩu")},
-        {"InputAmountViewController", "txtAmountValue", digits, QStringLiteral("Số tiền cước")},
-        {"PaymentViewController", "txtPassword", digits | password, {}},
-        {"RegisterViewController", "txtPhoneNumber", digits, {}},
-        {"RegisterViewController", "txtODP", digits, {}},
-        {"RegisterViewController", "txtPassword", password, {}},
-        {"RegisterViewController", "txtEmail", Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText, {}},
-        {"RegisterViewController", "txtFirstName", Qt::ImhNone, {}},
-        {"ForgotPassViewController", "txtODPCode", digits, {}},
-        {"ForgotPassViewController", "txtNewPass", password, {}},
-        {"ChangePassViewController", "txtOTP", digits, {}},
-        {"ChangePassViewController", "txtOldPass", password, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.screen + "." + c.field);
-        std::shared_ptr<ui::ViewController> screen;
-        for (const auto& [name, makeScreen] : screens())
-            if (name == c.screen) screen = makeScreen();
-        ASSERT_NE(screen, nullptr);
-        screen->view();
-        auto layout = ui::LayoutLoader::load(c.screen);
-        ASSERT_TRUE(layout);
-        auto model = std::dynamic_pointer_cast<ui::TextField>(layout.layout->views[c.field]);
-        ASSERT_NE(model, nullptr);
-        desktop::FieldWidget field;
-        field.bindModel(model);
-        field.refresh();
-        EXPECT_EQ(field.inputMethodHints(), c.hints);
-        if (!c.name.isEmpty()) {
-            EXPECT_EQ(desktop::accessibleNameOf(*model), c.name);
-        }
-    }
 }
 
 TEST_F(Accessibility, APasswordShownInTheClearIsStillNotLearned) {
@@ -603,8 +615,8 @@ TEST_F(Accessibility, TheContactPickerKeepsTheKeyboardUntilANumberIsChosen) {
         ASSERT_TRUE(inPicker());
         order << accessibleName(QApplication::focusWidget());
     }
-    EXPECT_EQ(order.join(" | ").toStdString(), "Trần Bình, mobile +84 91 234 5678 | Hủy | Trần Bình, mobile +84 91 234 5678")
-        << "the number's name as the picker has it";
+    const std::string number = "Trần Bình, mobile +84 91 234 5678";
+    EXPECT_EQ(order.join(" | ").toStdString(), number + " | Hủy | " + number);
     // Enter on the number chooses it; the keyboard is the phone field's again, with the number in it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return login->txtPhoneNumber->text() == "0912345678"; }));
