@@ -357,16 +357,21 @@ TEST_F(AccessibleNamesTour, EveryControlOfEveryScreenAndPageIsNamedFingerSizedAn
     click(controlFor(*result, "btnHistoryClicked:"));
     auto history = waitForTop<HistoryViewController>();
     ASSERT_NE(history, nullptr);
+    // The list's calls done: their overlay takes the taps till then.
+    auto idle = [&] { return waitFor([&] { return !history->isCallInFlight(); }, 15s); };
     ASSERT_TRUE(waitFor([&] { return history->tbHistory->numberOfRowsInSection(0) > 0; }, 15s));
+    ASSERT_TRUE(idle());
     look("history");
     click(widgetOf(history->btnFromDate));
     ASSERT_NE(waitForTop<DatePickerViewController>(), nullptr);
     look("history: date picker");
     ASSERT_EQ(backTo<HistoryViewController>(), history);
+    ASSERT_TRUE(idle());
     click(widgetOf(history->tbHistory->cellForRow({0, 0})));
     ASSERT_NE(waitForTop<HistoryDetailView>(), nullptr);
     look("detail");
     ASSERT_EQ(backTo<HistoryViewController>(), history);
+    ASSERT_TRUE(idle());
 
     // The account and the password change.
     auto main =
@@ -375,6 +380,7 @@ TEST_F(AccessibleNamesTour, EveryControlOfEveryScreenAndPageIsNamedFingerSizedAn
     click(widgetOf(main->tabBarController->tabBar()->buttons().at(2)));
     auto account = waitForTop<AccountViewController>();
     ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !account->isCallInFlight(); }));  // its overlay takes the taps till then
     look("account");
     click(controlFor(*account, "btnChangePassClicked:"));
     ASSERT_NE(waitForTop<ChangePassViewController>(), nullptr);

@@ -105,6 +105,8 @@ TEST_F(Journey, SignInPayWithAOneTimeCodeAndOpenTheHistory) {
     ASSERT_TRUE(waitFor([&] { return widgetOf(first->lbAmount) != nullptr; }));
     EXPECT_EQ(qobject_cast<QLabel*>(widgetOf(first->lbAmount))->text(), QStringLiteral("150.000 VNĐ"));
     EXPECT_TRUE(tabBar == nullptr || widgetOf(main->tabBarController->tabBar())->isVisible());
+    // The list's calls done: their overlay takes the taps till then.
+    ASSERT_TRUE(waitFor([&] { return !history->isCallInFlight(); }, 15s));
     click(widgetOf(first));
     auto detail = waitForTop<HistoryDetailView>();
     ASSERT_NE(detail, nullptr);
