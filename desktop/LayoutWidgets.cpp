@@ -1,10 +1,13 @@
 #include "desktop/LayoutWidgets.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLayout>
 #include <QUiLoader>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include "desktop/ModelWidgets.h"
 #include "platform/Log.h"
@@ -46,6 +49,31 @@ ModelWidgetLoader& loader() {
     return *instance;
 }
 
+// The file without its widgets' properties: the renderer sets what is drawn (frames, texts,
+// fonts, colours, images) from the model, which reads them from the same file, and clears style
+// sheets, pictures and icons. Applied by QUiLoader they would cost the first screen style sheet
+// parsing, fonts it never draws with and a picture it throws away. Null when the file does not
+// read as XML.
+QByteArray withoutProperties(const QByteArray& layout) {
+    QByteArray out;
+    QXmlStreamReader in(layout);
+    QXmlStreamWriter writer(&out);
+    int skipping = 0;  // depth inside a <property>
+    while (!in.atEnd()) {
+        in.readNext();
+        if (in.isStartElement() && (skipping > 0 || in.name() == QLatin1String("property"))) {
+            ++skipping;
+            continue;
+        }
+        if (skipping > 0) {
+            if (in.isEndElement()) --skipping;
+            continue;
+        }
+        writer.writeCurrentToken(in);
+    }
+    return in.hasError() ? QByteArray() : out;
+}
+
 }  // namespace
 
 std::shared_ptr<LayoutScope> LayoutScope::load(const std::string& name) {
@@ -57,7 +85,9 @@ std::shared_ptr<LayoutScope> LayoutScope::load(const std::string& name) {
     }
     ModelWidgetLoader& l = loader();
     l.setWorkingDirectory(QFileInfo(file).absoluteDir());
-    QWidget* top = l.load(&file);
+    QByteArray widgets = withoutProperties(file.readAll());
+    QBuffer buffer(&widgets);
+    QWidget* top = widgets.isEmpty() ? nullptr : l.load(&buffer);
     if (!top) {
         platform::log("layout %@ does not load: %@", {name, l.errorString().toStdString()});
         return nullptr;
