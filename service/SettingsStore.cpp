@@ -112,6 +112,27 @@ struct SettingsStore::Impl {
         return ok;
     }
 
+    // Opens the file at its first use. One that does not exist yet is made at the first write: a
+    // first start only reads (every key missing), and making the database costs several disk
+    // syncs before the first screen. Where it cannot be opened, what is written lasts in memory.
+    bool ready(bool writing) {
+        if (db != nullptr) {
+            return true;
+        }
+        std::error_code error;
+        if (!writing && !std::filesystem::exists(file, error)) {
+            return false;
+        }
+        createPrivateFile(file);
+        if (!open(file.string())) {
+            // Never lose what is written in this run: keep it in memory and say why it will not last.
+            platform::log("Settings store %@ cannot be opened; settings last until the application ends",
+                          {file.string()});
+            open(":memory:");
+        }
+        return db != nullptr;
+    }
+
     void close() {
         sqlite3_finalize(select);
         sqlite3_finalize(upsert);
@@ -157,19 +178,16 @@ std::shared_ptr<SettingsStore> SettingsStore::standardUserDefaults() {
 
 SettingsStore::SettingsStore(const std::filesystem::path& file) : impl_(std::make_unique<Impl>()) {
     impl_->file = file;
-    createPrivateFile(file);
-    if (!impl_->open(file.string())) {
-        // Never lose what is written in this run: keep it in memory and say why it will not last.
-        platform::log("Settings store %@ cannot be opened; settings last until the application ends",
-                      {file.string()});
-        impl_->open(":memory:");
-    }
+    impl_->ready(false);
 }
 
 SettingsStore::~SettingsStore() { impl_->close(); }
 
 std::optional<SettingsStore::Value> SettingsStore::objectForKey(const std::string& key) const {
     std::lock_guard lock(impl_->mutex);
+    if (!impl_->ready(false)) {
+        return std::nullopt;
+    }
     sqlite3_stmt* statement = impl_->select;
     if (statement == nullptr) {
         return std::nullopt;
@@ -234,6 +252,7 @@ void SettingsStore::setObject(const std::optional<Value>& value, const std::stri
         return;
     }
     std::lock_guard lock(impl_->mutex);
+    impl_->ready(true);
     sqlite3_stmt* statement = impl_->upsert;
     if (statement == nullptr) {
         return;
@@ -268,6 +287,9 @@ void SettingsStore::setString(const std::optional<std::string>& value, const std
 
 void SettingsStore::removeObjectForKey(const std::string& key) {
     std::lock_guard lock(impl_->mutex);
+    if (!impl_->ready(false)) {
+        return;  // nothing was ever written
+    }
     sqlite3_stmt* statement = impl_->remove;
     if (statement == nullptr) {
         return;

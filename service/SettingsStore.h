@@ -21,6 +21,7 @@ public:
     // from `dir` itself (0700), whoever made it. False when that fails.
     static bool makePrivateFolder(const std::filesystem::path& dir);
 
+    // The file is made at the first write; until then every key reads as missing.
     explicit SettingsStore(const std::filesystem::path& file);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;

@@ -149,6 +149,23 @@ TEST_F(SettingsStoreTest, UnopenableFileKeepsValuesForTheRun) {
     EXPECT_EQ(store.stringForKey("AccountName"), "v");
 }
 
+TEST_F(SettingsStoreTest, NothingIsCreatedUntilTheFirstWrite) {
+    SettingsStore store(file());
+    EXPECT_FALSE(store.objectForKey("AccountName"));
+    EXPECT_FALSE(store.boolForKey("FirstRun"));
+    store.removeObjectForKey("AccountName");
+    EXPECT_FALSE(fs::exists(file())) << "reading and removing made the database";
+
+    // Another store of the same file sees what the first write made.
+    SettingsStore other(file());
+    store.setString("0981234567", "AccountName");
+    EXPECT_TRUE(fs::exists(file()));
+    EXPECT_EQ(other.stringForKey("AccountName"), "0981234567");
+    struct stat info {};
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0077, 0u);
+}
+
 TEST_F(SettingsStoreTest, StandardStoreLivesInAPrivateDataFolder) {
     platform::Environment env;
     env.dataDirectory = dir_ / "nested" / "data";
