@@ -59,9 +59,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Beside the libraries dpkg-shlibdeps finds: what is loaded or run rather than linked.
 set(CPACK_DEBIAN_APP_PACKAGE_NAME farepay)
 set(CPACK_DEBIAN_APP_PACKAGE_SECTION misc)
-# Vietnamese glyphs in the condensed cut the front end draws with (desktop/Fonts.cpp); libcurl and
-# libsecret, opened at their first use (platform/SharedLibrary.h).
-set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra, libcurl4, libsecret-1-0")
+# Vietnamese glyphs in the condensed cut the front end draws with (desktop/Fonts.cpp); libcurl,
+# libsecret and libcrypto, opened at their first use (platform/SharedLibrary.h).
+set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra, libcurl4, libsecret-1-0, libssl3")
 set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "gnome-keyring, gstreamer1.0-plugins-good, qt6-wayland")
 set(CPACK_DEBIAN_APP_PACKAGE_SUGGESTS "farepay-sandbox")
 set(CPACK_DEBIAN_APP_DESCRIPTION "Taxi fare payment by QR code

@@ -1,6 +1,6 @@
 #include "service/crypto/Crypto.h"
 
-#include <openssl/evp.h>
+#include "service/crypto/OpenSsl.h"
 
 #include <vector>
 
@@ -19,12 +19,13 @@ const unsigned char* bytesOf(const char* p) { return reinterpret_cast<const unsi
 }  // namespace
 
 std::string base64Encode(std::string_view bytes) {
-    if (bytes.empty()) {
+    const OpenSsl* api = openssl();
+    if (bytes.empty() || api == nullptr) {
         return {};
     }
     // EVP_EncodeBlock writes no line breaks and a terminating NUL.
     std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
-    const int written = EVP_EncodeBlock(out.data(), bytesOf(bytes.data()), static_cast<int>(bytes.size()));
+    const int written = api->EVP_EncodeBlock(out.data(), bytesOf(bytes.data()), static_cast<int>(bytes.size()));
     return std::string(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(written));
 }
 
@@ -43,13 +44,14 @@ std::string base64Decode(std::string_view text) {
     if (leftover == 1) {
         return {};  // a single symbol cannot hold a byte
     }
-    if (symbols.empty()) {
+    const OpenSsl* api = openssl();
+    if (symbols.empty() || api == nullptr) {
         return {};
     }
     const std::size_t pad = leftover == 0 ? 0 : 4 - leftover;
     symbols.append(pad, '=');
     std::vector<unsigned char> out(symbols.size() / 4 * 3);
-    const int written = EVP_DecodeBlock(out.data(), bytesOf(symbols.data()), static_cast<int>(symbols.size()));
+    const int written = api->EVP_DecodeBlock(out.data(), bytesOf(symbols.data()), static_cast<int>(symbols.size()));
     if (written < 0) {
         return {};
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Crypto primitives on OpenSSL 3 EVP, shared by the application and the sandbox server.
+// Crypto primitives on OpenSSL 3 EVP (service/crypto/OpenSsl.h), shared by the application and
+// the sandbox server.
 
 #include <cstddef>
 #include <cstdint>

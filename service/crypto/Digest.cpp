@@ -1,6 +1,6 @@
 #include "service/crypto/Crypto.h"
 
-#include <openssl/evp.h>
+#include "service/crypto/OpenSsl.h"
 
 namespace crypto {
 
@@ -17,10 +17,14 @@ std::string hexUpper(const unsigned char* bytes, unsigned int length) {
     return out;
 }
 
-std::string digestHex(const EVP_MD* md, std::string_view bytes) {
+std::string digestHex(const EVP_MD* (*OpenSsl::*algorithm)(), std::string_view bytes) {
+    const OpenSsl* api = openssl();
+    if (api == nullptr) {
+        return {};
+    }
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), out, &length, md, nullptr) != 1) {
+    if (api->EVP_Digest(bytes.data(), bytes.size(), out, &length, (api->*algorithm)(), nullptr) != 1) {
         return {};  // only on allocation failure inside OpenSSL
     }
     return hexUpper(out, length);
@@ -28,8 +32,8 @@ std::string digestHex(const EVP_MD* md, std::string_view bytes) {
 
 }  // namespace
 
-std::string md5Hex(std::string_view bytes) { return digestHex(EVP_md5(), bytes); }
+std::string md5Hex(std::string_view bytes) { return digestHex(&OpenSsl::EVP_md5, bytes); }
 
-std::string sha1Hex(std::string_view bytes) { return digestHex(EVP_sha1(), bytes); }
+std::string sha1Hex(std::string_view bytes) { return digestHex(&OpenSsl::EVP_sha1, bytes); }
 
 }  // namespace crypto

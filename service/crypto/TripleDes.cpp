@@ -1,6 +1,6 @@
 #include "service/crypto/Crypto.h"
 
-#include <openssl/evp.h>
+#include "service/crypto/OpenSsl.h"
 
 #include <memory>
 #include <vector>
@@ -13,7 +13,8 @@ constexpr std::size_t kKeyLength = 24;
 constexpr std::size_t kBlock = 8;
 
 struct CtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    const OpenSsl* api;
+    void operator()(EVP_CIPHER_CTX* ctx) const { api->EVP_CIPHER_CTX_free(ctx); }
 };
 
 const unsigned char* bytesOf(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
@@ -50,23 +51,28 @@ CipherResult tripleDesEcb(bool encrypt, std::string_view key, std::string_view i
         return {CipherStatus::BufferTooSmall, {}};
     }
 
-    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
+    const OpenSsl* api = openssl();
+    if (api == nullptr) {
+        return {CipherStatus::Unimplemented, {}};
+    }
+    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(api->EVP_CIPHER_CTX_new(), CtxFree{api});
     if (!ctx) {
         return {CipherStatus::MemoryFailure, {}};
     }
-    if (EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_ecb(), nullptr, bytesOf(key.data()), nullptr, encrypt ? 1 : 0) != 1) {
+    if (api->EVP_CipherInit_ex(ctx.get(), api->EVP_des_ede3_ecb(), nullptr, bytesOf(key.data()), nullptr,
+                               encrypt ? 1 : 0) != 1) {
         return {CipherStatus::ParamError, {}};
     }
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
+    api->EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
 
     // EVP_CipherUpdate may hold back the last block while deciphering, so leave room for it.
     std::vector<unsigned char> out(needed + kBlock, 0);
     int produced = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &produced, bytesOf(input.data()), static_cast<int>(input.size())) != 1) {
+    if (api->EVP_CipherUpdate(ctx.get(), out.data(), &produced, bytesOf(input.data()), static_cast<int>(input.size())) != 1) {
         return {CipherStatus::ParamError, {}};
     }
     int tail = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + produced, &tail) != 1) {
+    if (api->EVP_CipherFinal_ex(ctx.get(), out.data() + produced, &tail) != 1) {
         // The only way Final fails here is a wrong padding after deciphering.
         return {CipherStatus::DecodeError, {}};
     }
