@@ -6,6 +6,7 @@
 // and on a folder an earlier start left (every later start).
 //
 //   bench_desktop_startup [RUNS]        default 7; QT_QPA_PLATFORM defaults to offscreen
+//   bench_desktop_startup --application [FOLDER]   one start of the application, as measured
 
 #include <QApplication>
 #include <QEvent>
@@ -96,8 +97,10 @@ T median(std::vector<T> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--application") return runApplication(argc, argv);
+    // Also for the application run by hand (under strace or perf): without a display, Qt's
+    // default platform aborts at start.
     setenv("QT_QPA_PLATFORM", getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "offscreen", 1);
+    if (argc > 1 && std::string(argv[1]) == "--application") return runApplication(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     const auto kept = std::filesystem::temp_directory_path() / ("farepay-bench-kept-" + std::to_string(getpid()));
