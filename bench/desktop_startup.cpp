@@ -2,8 +2,8 @@
 // from starting the process to the first painted login screen, and the peak memory (maximum
 // resident set), each as the median of several runs, and their ratios. Every run is a new
 // process (the disk cache is warm after the first, as for any second start). The application
-// starts twice over: on a fresh data folder (a first start, which creates the settings store)
-// and on a folder an earlier start left (every later start).
+// starts twice over: on a fresh data folder (a first start) and on a folder whose settings store
+// an earlier run wrote (every later start).
 //
 //   bench_desktop_startup [RUNS]        default 7; QT_QPA_PLATFORM defaults to offscreen
 //   bench_desktop_startup --application [FOLDER]   one start of the application, as measured
@@ -27,6 +27,8 @@
 #include "desktop/DesktopApp.h"
 #include "desktop/bare/FirstPaint.h"
 #include "desktop/PhoneWindow.h"
+#include "service/SettingsStore.h"
+#include "service/Session.h"
 
 namespace {
 
@@ -112,7 +114,11 @@ int main(int argc, char** argv) {
     } subjects[] = {{"bare Qt window, one label", {FAREPAY_BARE_WINDOW}, {}, {}},
                     {"farepay, first start", {self, "--application"}, {}, {}},
                     {"farepay, later start", {self, "--application", kept.string()}, {}, {}}};
-    for (auto& s : subjects) measure(s.args);  // warms the disk cache (and leaves the kept folder)
+    // The store as a person's earlier run leaves it: made, with a setting written (the store is
+    // made at its first write, and a start that only reads writes nothing).
+    if (!SettingsStore::makePrivateFolder(kept)) return 1;
+    SettingsStore(kept / "settings.sqlite").setBool(false, session::key::IsRememberLogin);
+    for (auto& s : subjects) measure(s.args);  // warms the disk cache
     for (int i = 0; i < runs; ++i) {
         for (auto& s : subjects) {
             const Run r = measure(s.args);
