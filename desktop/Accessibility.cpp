@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <algorithm>
@@ -318,6 +319,10 @@ QWidget* defaultButtonFor(QWidget* field) {
         }
     }
     return best;
+}
+
+void fitButtonsForFingers(QMessageBox& box) {
+    for (QAbstractButton* b : box.buttons()) b->setMinimumHeight(kMinTapTarget);
 }
 
 }  // namespace desktop

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "desktop/Accessibility.h"
 #include "desktop/MediaBackend.h"
 #include "desktop/PictureFolder.h"
 #include "platform/Log.h"
@@ -92,9 +93,16 @@ void QtCamera::pickImageFile(QWidget* parent) {
     if (!source_->isStarted()) return;
     const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Chọn ảnh mã QR"), pictureDialogFolder(),
                                                       QStringLiteral("Ảnh (*.png *.jpg *.jpeg *.bmp *.gif *.pgm *.ppm)"));
-    if (path.isEmpty()) return;
-    if (!source_->scanFile(path))
-        QMessageBox::warning(parent, QStringLiteral("Thông báo"), QStringLiteral("Không đọc được ảnh này."));
+    if (!path.isEmpty()) scanPickedFile(parent, path);
+}
+
+void QtCamera::scanPickedFile(QWidget* parent, const QString& path) {
+    if (source_->scanFile(path) || !source_->isStarted()) return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Thông báo"),
+                                QStringLiteral("Không đọc được ảnh này."), QMessageBox::Ok, parent);
+    fitButtonsForFingers(*box);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 }  // namespace desktop

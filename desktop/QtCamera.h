@@ -56,6 +56,9 @@ public:
     const std::shared_ptr<QtCameraSource>& source() const { return source_; }
     // Asks for a picture file and scans it.
     void pickImageFile(QWidget* parent);
+    // Scans the picture file at `path` while scanning runs; one that cannot be read gets a
+    // message box over `parent`, which this returns without waiting for.
+    void scanPickedFile(QWidget* parent, const QString& path);
 
 private:
     std::shared_ptr<QtCameraSource> source_;

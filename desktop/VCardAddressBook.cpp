@@ -52,7 +52,7 @@ void VCardAddressBook::requestAccess(AccessCallback answer) {
         box->setObjectName(QStringLiteral("contactsAccessQuestion"));
         auto* refuse = box->addButton(QStringLiteral("Không cho phép"), QMessageBox::RejectRole);
         box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        for (QAbstractButton* b : box->buttons()) b->setMinimumHeight(kMinTapTarget);  // a finger's size
+        fitButtonsForFingers(*box);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QMessageBox::finished, box, [box, refuse, remember](int) {
             remember(box->clickedButton() && box->clickedButton() != static_cast<QAbstractButton*>(refuse));

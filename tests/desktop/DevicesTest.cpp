@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <fstream>
 
+#include "desktop/Accessibility.h"
 #include "desktop/QtCamera.h"
 #include "desktop/QtSoundPlayer.h"
 #include "desktop/VCardAddressBook.h"
@@ -85,6 +87,35 @@ TEST_F(Devices, APictureFileIsScannedThroughTheCaptureSession) {
     EXPECT_FALSE(source.isStarted());
     std::lock_guard<std::mutex> l(heard->m);
     EXPECT_EQ(heard->batches, (std::vector<std::vector<std::string>>{{"T4821_1"}, {}}));
+}
+
+TEST_F(Devices, APictureThatCannotBeReadIsToldInABoxWithFingerSizedButtons) {
+    desktop::QtCamera camera;
+    auto input = platform::capture::DeviceInput::make(camera.defaultVideoDevice());
+    ASSERT_TRUE(input.ok());
+    auto session = std::make_shared<platform::capture::CaptureSession>();
+    session->addInput(input.value());
+    session->addOutput(std::make_shared<platform::capture::CodeOutput>());
+    QWidget screen;
+    screen.resize(360, 640);
+    screen.show();
+    const QString missing = QString::fromStdString((data.path() / "missing.png").string());
+    const auto boxes = [&] { return screen.findChildren<QMessageBox*>(); };
+
+    camera.scanPickedFile(&screen, missing);  // not scanning: nothing to tell
+    EXPECT_TRUE(boxes().isEmpty());
+
+    session->startRunning();
+    ASSERT_TRUE(camera.source()->isStarted());
+    camera.scanPickedFile(&screen, missing);
+    ASSERT_TRUE(waitFor([&] { return boxes().size() == 1 && boxes().front()->isVisible(); }));
+    QMessageBox* box = boxes().front();
+    EXPECT_EQ(box->text(), QStringLiteral("Không đọc được ảnh này."));
+    ASSERT_FALSE(box->buttons().isEmpty());
+    for (QAbstractButton* b : box->buttons()) EXPECT_GE(b->height(), desktop::kMinTapTarget) << b->text().toStdString();
+    box->buttons().front()->click();
+    EXPECT_TRUE(waitFor([&] { return boxes().isEmpty(); }));  // gone, and deleted
+    session->stopRunning();
 }
 
 TEST_F(Devices, ContactsAreAskedForOnceAndPickedIntoThePhoneField) {
