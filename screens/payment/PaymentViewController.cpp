@@ -140,10 +140,7 @@ void PaymentViewController::paymentCustomer() {
 }
 
 void PaymentViewController::showPaid(const std::string& transid) {
-    auto result = std::make_shared<ResultPaymentViewController>();
-    result->txtAmount = amoutValue + " VNĐ";
-    result->txtMGD = "PG - " + transid;
-    if (auto navigation = navigationController()) navigation->pushViewController(result, true);
+    ResultPaymentViewController::showPaid(*this, amoutValue, transid);
 }
 
 std::shared_ptr<JournaledPayment> PaymentViewController::payment() {

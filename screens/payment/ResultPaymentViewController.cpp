@@ -20,6 +20,14 @@ ResultPaymentViewController::ResultPaymentViewController() : BaseViewController(
     registerAction("btnSaveReceiptClicked:", [this](ui::View& s) { btnSaveReceiptClicked(s); });
 }
 
+void ResultPaymentViewController::showPaid(ui::ViewController& from, const std::string& amount,
+                                           const std::string& transid) {
+    auto result = std::make_shared<ResultPaymentViewController>();
+    result->txtAmount = amount + " VNĐ";
+    result->txtMGD = "PG - " + transid;
+    if (auto navigation = from.navigationController()) navigation->pushViewController(result, true);
+}
+
 void ResultPaymentViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     setNavigation("Giao dịch thành công");

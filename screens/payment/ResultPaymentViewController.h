@@ -15,6 +15,9 @@ public:
     static constexpr platform::SystemSoundId kConfirmationSound = 1007;
 
     ResultPaymentViewController();
+    // The result of a payment the server accepted, pushed onto `from`'s navigation stack:
+    // `amount` as the payment screen shows it, `transid` the server's transaction code.
+    static void showPaid(ui::ViewController& from, const std::string& amount, const std::string& transid);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

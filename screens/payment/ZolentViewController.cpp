@@ -150,10 +150,7 @@ void ZolentViewController::paymentOneTime() {
 }
 
 void ZolentViewController::showPaid(const std::string& transid) {
-    auto result = std::make_shared<ResultPaymentViewController>();
-    result->txtAmount = strAmountValue + " VNĐ";
-    result->txtMGD = "PG - " + transid;
-    if (auto navigation = navigationController()) navigation->pushViewController(result, true);
+    ResultPaymentViewController::showPaid(*this, strAmountValue, transid);
 }
 
 std::shared_ptr<JournaledPayment> ZolentViewController::payment() {
