@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS ?= response_acceptance integer_value history base64_decipher layout vcard server_routes http_requests
+FUZZ_TARGETS ?= response_acceptance integer_value history base64_decipher layout vcard server_routes http_requests byte_encodings
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Our own builds treat warnings as errors; a plain CMake configure (a packager's, a user's) does not.

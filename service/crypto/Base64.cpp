@@ -1,63 +1,39 @@
 #include "service/crypto/Crypto.h"
 
-#include "service/crypto/OpenSsl.h"
-
-#include <vector>
+#include "platform/bytes/Base64.h"
 
 namespace crypto {
 
 namespace {
 
-bool isAlphabet(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-const unsigned char* bytesOf(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
-
 }  // namespace
 
-std::string base64Encode(std::string_view bytes) {
-    const OpenSsl* api = openssl();
-    if (bytes.empty() || api == nullptr) {
-        return {};
-    }
-    // EVP_EncodeBlock writes no line breaks and a terminating NUL.
-    std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
-    const int written = api->EVP_EncodeBlock(out.data(), bytesOf(bytes.data()), static_cast<int>(bytes.size()));
-    return std::string(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(written));
-}
+std::string base64Encode(std::string_view bytes) { return platform::bytes::base64Encode(bytes); }
 
 std::string base64Decode(std::string_view text) {
     // Keep only the symbols: white space and "=" carry no data. Anything else is not Base64.
     std::string symbols;
     symbols.reserve(text.size());
     for (char c : text) {
-        if (isAlphabet(c)) {
+        if (kAlphabet.find(c) != std::string_view::npos) {
             symbols.push_back(c);
         } else if (!isSpace(c) && c != '=') {
             return {};
         }
     }
-    const std::size_t leftover = symbols.size() % 4;
-    if (leftover == 1) {
-        return {};  // a single symbol cannot hold a byte
+    // The bits of a last, partial group beyond its whole bytes carry nothing here: clear them, as
+    // the strict decoder takes only the form an encoder writes.
+    const unsigned dropped = static_cast<unsigned>(symbols.size() * 6 % 8);
+    if (dropped != 0) {
+        const auto value = static_cast<unsigned>(kAlphabet.find(symbols.back()));
+        symbols.back() = kAlphabet[value & ~((1u << dropped) - 1)];
     }
-    const OpenSsl* api = openssl();
-    if (symbols.empty() || api == nullptr) {
-        return {};
-    }
-    const std::size_t pad = leftover == 0 ? 0 : 4 - leftover;
-    symbols.append(pad, '=');
-    std::vector<unsigned char> out(symbols.size() / 4 * 3);
-    const int written = api->EVP_DecodeBlock(out.data(), bytesOf(symbols.data()), static_cast<int>(symbols.size()));
-    if (written < 0) {
-        return {};
-    }
-    // EVP_DecodeBlock counts the padded positions as zero bytes; drop them.
-    const std::size_t length = static_cast<std::size_t>(written) - pad;
-    return std::string(reinterpret_cast<const char*>(out.data()), length);
+    auto decoded = platform::bytes::base64Decode(symbols, platform::bytes::Base64Alphabet::Standard, false);
+    return decoded ? std::move(decoded.value()) : std::string();
 }
 
 }  // namespace crypto

@@ -1,5 +1,5 @@
 #pragma once
-// OpenSSL's libcrypto, opened at the first digest, cipher or Base64 call instead of linked
+// OpenSSL's libcrypto, opened at the first digest or cipher call instead of linked
 // (platform/SharedLibrary.h): linked, its thousands of relocations are paid at every start,
 // before the first screen, which uses none of it. Entry points typed with OpenSSL's own
 // prototypes.
@@ -10,7 +10,7 @@ namespace crypto {
 
 // clang-format off
 #define FAREPAY_OPENSSL_ENTRIES(X)                                                                       \
-    X(EVP_Digest) X(EVP_md5) X(EVP_sha1) X(EVP_EncodeBlock) X(EVP_DecodeBlock) X(EVP_CIPHER_CTX_new)  \
+    X(EVP_Digest) X(EVP_md5) X(EVP_sha1) X(EVP_CIPHER_CTX_new)                                        \
     X(EVP_CIPHER_CTX_free) X(EVP_CIPHER_CTX_set_padding) X(EVP_CipherInit_ex) X(EVP_CipherUpdate)      \
     X(EVP_CipherFinal_ex) X(EVP_des_ede3_ecb)
 // clang-format on
@@ -24,7 +24,7 @@ struct OpenSsl {
 inline constexpr const char* kLibcryptoFile = "libcrypto.so.3";
 
 // Opened once for the process; null where it cannot be (the log says why, once), and then
-// every primitive fails: digests and Base64 give no text, ciphers "UNIMPLEMENTED".
+// every primitive fails: digests give no text, ciphers "UNIMPLEMENTED".
 const OpenSsl* openssl();
 
 }  // namespace crypto
