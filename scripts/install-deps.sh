@@ -11,7 +11,7 @@ packages=(
   libpng-dev zlib1g-dev libcpp-httplib-dev libpugixml-dev libsecret-1-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth gnome-keyring dbus-x11 libglib2.0-bin imagemagick fonts-dejavu-core poppler-utils
   gstreamer1.0-plugins-good curl
-  file desktop-file-utils appstream fonts-dejavu-extra
+  file desktop-file-utils appstream fonts-dejavu-extra python3
 )
 
 missing=()
