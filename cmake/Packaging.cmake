@@ -1,6 +1,7 @@
 # Install rules and the Debian packages (`make package`): farepay, the application, and
 # farepay-sandbox, the sandbox server with a systemd user unit. Paths follow GNUInstallDirs;
 # the packages install under CMAKE_INSTALL_PREFIX (`make package` sets /usr).
+include(${CMAKE_CURRENT_LIST_DIR}/Version.cmake)
 if(NOT TARGET farepay OR NOT TARGET farepay-sandbox)
   return()
 endif()

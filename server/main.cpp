@@ -26,7 +26,9 @@ const char* kUsage =
     "  farepay-sandbox outbox --data DIR [--limit N]\n"
     "  farepay-sandbox otp --data DIR --account PHONE\n"
     "  farepay-sandbox issue-otc --data DIR [--amount N] [--holder ACCOUNT]\n"
-    "Port 0 picks a free port; the bound ports are printed as \"listening http=N tls=M\".\n";
+    "  farepay-sandbox --help | --version\n"
+    "Port 0 picks a free port; the bound ports are printed as \"listening http=N tls=M\".\n"
+    "See farepay-sandbox(1).\n";
 
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
@@ -136,8 +138,15 @@ int issueOtcCommand(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        // Help for the server and for each command (`farepay-sandbox otp --help`).
+        const bool command = !args.empty() && (args[0] == "outbox" || args[0] == "otp" || args[0] == "issue-otc");
+        if (const std::size_t at = command ? 1 : 0; args.size() > at && (args[at] == "--help" || args[at] == "-h")) {
             std::cout << kUsage;
+            return 0;
+        }
+        // FAREPAY_VERSION is set on this file by the build (cmake/Version.cmake).
+        if (!args.empty() && args[0] == "--version") {
+            std::cout << "farepay-sandbox " FAREPAY_VERSION "\n";
             return 0;
         }
         if (!args.empty() && args[0] == "outbox") return outboxCommand({args.begin() + 1, args.end()});

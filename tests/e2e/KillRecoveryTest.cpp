@@ -4,9 +4,7 @@
 // charges are counted in the sandbox's own database.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,69 +16,18 @@
 #include "server/Seed.h"
 #include "server/Server.h"
 #include "service/PaymentJournal.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/InProcessSandbox.h"
 #include "tests/support/MisbehavingServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCerts.h"
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 using testsupport::Fault;
 
 namespace {
 
-// A child process with its standard output on a pipe.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-
-    bool start(const std::vector<std::string>& args) {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        out = fds[0];
-        return rc == 0;
-    }
-    // Reads standard output until a line arrives or the child closes it.
-    std::string readLine() {
-        std::string line;
-        char c;
-        while (::read(out, &c, 1) == 1) {
-            if (c == '\n') return line;
-            line.push_back(c);
-        }
-        return line;
-    }
-    // Waits (deadline) for the child to end; its wait status, or -1 when it did not end in time.
-    int wait(std::chrono::milliseconds timeout) {
-        for (auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-    ~Child() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0) ::close(out);
-    }
-};
+using Child = testsupport::ChildProcess;
 
 // The sandbox's card charges, newest first, from its own database.
 std::vector<std::string> cardCharges(const std::filesystem::path& db) {
