@@ -1,5 +1,7 @@
 #include "bench/corpus/QrCorpus.h"
 
+#include "bench/corpus/Degradations.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -19,8 +21,6 @@ const std::vector<std::string>& corpusKinds() {
     return kinds;
 }
 
-namespace {
-
 // What a taxi's code says: one-time codes, card serials and longer payment texts (more modules).
 std::string codeText(std::mt19937& rng, int i) {
     std::uniform_int_distribution<int> digits(100000, 999999);
@@ -32,6 +32,8 @@ std::string codeText(std::mt19937& rng, int i) {
                "|HN-" + std::to_string(digits(rng)) + "_1";
     }
 }
+
+namespace {
 
 QrScene codeScene(std::mt19937& rng, int width, int height, const std::string& kind, const std::string& text) {
     std::uniform_real_distribution<double> unit(0, 1);
@@ -121,6 +123,26 @@ std::string describe(const CorpusFrame& frame) {
     return line;
 }
 
+void paintFrames(std::vector<CorpusFrame>& frames, const std::vector<Recipe>& recipes) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> painters;
+    for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency(), 1u, 6u); ++t)
+        painters.emplace_back([&] {
+            for (std::size_t i; (i = next++) < frames.size() && i < recipes.size();) {
+                const Recipe& r = recipes[i];
+                std::mt19937 rng(r.scene.seed * 2654435761u + 1);
+                auto scene = r.scene;
+                if (r.background) scene.background = r.background(rng);
+                frames[i].image = renderQrScene(scene);
+                if (r.after) r.after(frames[i].image, rng);
+                addNoise(frames[i].image, r.noise, rng);
+                scene.background.clear();
+                frames[i].scene = std::move(scene);
+            }
+        });
+    for (auto& p : painters) p.join();
+}
+
 std::vector<CorpusFrame> makeQrCorpus(int width, int height, int count, std::uint32_t seed) {
     std::mt19937 rng(seed ^ static_cast<std::uint32_t>(width * 7919 + height));
     const auto& kinds = corpusKinds();
@@ -141,13 +163,9 @@ std::vector<CorpusFrame> makeQrCorpus(int width, int height, int count, std::uin
             ++withCode;
         }
     }
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> painters;
-    for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency(), 1u, 6u); ++t)
-        painters.emplace_back([&] {
-            for (std::size_t i; (i = next++) < frames.size();) frames[i].image = renderQrScene(scenes[i]), frames[i].scene = scenes[i];
-        });
-    for (auto& p : painters) p.join();
+    std::vector<Recipe> recipes;
+    for (auto& scene : scenes) recipes.push_back({std::move(scene), {}, {}, 0});
+    paintFrames(frames, recipes);
     return frames;
 }
 

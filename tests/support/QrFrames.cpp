@@ -53,8 +53,14 @@ Vec rotate(Vec p, double degrees) {
     return {p.x * c - p.y * s, p.x * s + p.y * c};
 }
 
+ZXing::BitMatrix qrMatrix(const std::string& text, char errorCorrection) {
+    // The writer's levels run 0 to 8: two a letter, L first.
+    const int level = errorCorrection == 'H' ? 7 : errorCorrection == 'Q' ? 5 : errorCorrection == 'M' ? 3 : 1;
+    return ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(0).setEccLevel(level).encode(text, 0, 0);
+}
+
 void paintCode(std::vector<double>& img, int width, int height, const QrPlacement& code) {
-    const auto matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(0).encode(code.text, 0, 0);
+    const auto matrix = qrMatrix(code.text, code.errorCorrection);
     const int modules = matrix.width();
     const int total = modules + 2 * kQuietZoneModules;
     const double side = code.size * total / modules;  // with the quiet zone
@@ -196,14 +202,15 @@ platform::capture::Frame GrayImage::toRgbFrame() const {
 GrayImage renderQrScene(const QrScene& scene) {
     std::mt19937 rng(scene.seed);
     std::vector<double> img(static_cast<std::size_t>(scene.width) * static_cast<std::size_t>(scene.height));
-    paintBackground(img, scene.width, scene.height, scene.clutter, rng);
+    if (scene.background.size() == img.size())
+        std::copy(scene.background.begin(), scene.background.end(), img.begin());
+    else
+        paintBackground(img, scene.width, scene.height, scene.clutter, rng);
     for (const auto& code : scene.codes) paintCode(img, scene.width, scene.height, code);
     return finish(img, scene, rng);
 }
 
-int qrModules(const std::string& text) {
-    return ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(0).encode(text, 0, 0).width();
-}
+int qrModules(const std::string& text, char errorCorrection) { return qrMatrix(text, errorCorrection).width(); }
 
 GrayImage qrFrame(int width, int height, const std::string& text, double size) {
     QrScene scene;

@@ -26,6 +26,7 @@ struct QrPlacement {
     double ink = 35, paper = 230;
     bool lightOnDark = false;
     bool mirrored = false;
+    char errorCorrection = 'L';  // 'L', 'M', 'Q' or 'H': more recovery makes a denser code
 };
 
 struct QrScene {
@@ -39,6 +40,9 @@ struct QrScene {
     double shading = 0;
     double lightDirectionDegrees = 0;
     std::uint32_t seed = 1;
+    // A picture of width x height to paint the codes on, in place of the plain (or cluttered)
+    // background; empty: none.
+    std::vector<std::uint8_t> background;
 };
 
 struct GrayImage {
@@ -59,7 +63,7 @@ GrayImage qrFrame(int width, int height, const std::string& text, double size = 
 GrayImage sceneWithoutCode(int width, int height, std::uint32_t seed = 1);
 
 // Modules on a side of the code of `text` (without its quiet zone).
-int qrModules(const std::string& text);
+int qrModules(const std::string& text, char errorCorrection = 'L');
 
 // A random camera-like scene of one code: size, position, rotation, tilt, blur and noise drawn
 // from `rng` within what a phone held over a printed code sees. The text is returned in the scene.
