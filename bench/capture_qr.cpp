@@ -94,9 +94,12 @@ std::vector<Reader> variants() {
     return v;
 }
 
-// The frame budget the live frames are held to: 12 ms for a 1080p frame on one core, in
-// proportion to the pixels, never under 4 ms.
-double budgetMs(int width, int height) { return std::max(4.0, 12.0 * width * height / (1920.0 * 1080.0)); }
+// The frame budget the live frames are held to (12 ms for a 1080p frame on one core, in
+// proportion to the pixels, never under 4 ms).
+double budgetMs(int width, int height) {
+    static const QrRecognizer defaults;
+    return std::chrono::duration<double, std::milli>(defaults.budgetFor(width, height)).count();
+}
 
 struct Result {
     std::vector<Texts> texts;             // per frame: every text any frame of its clip gave
@@ -200,7 +203,7 @@ std::optional<std::vector<Texts>> referenceTexts(const std::vector<CorpusFrame>&
 struct Options {
     int frames = 120;
     int photos = 120;
-    int clip = 3;
+    int clip = 10;
     unsigned seed = 1;
     std::vector<int> sizes{480, 720, 1080};
     std::vector<std::string> corpora{"camera", "hard", "photo"};
@@ -230,7 +233,8 @@ void runCorpus(const std::string& title, const std::vector<CorpusFrame>& corpus,
         for (std::size_t k = 0; k < readers.size(); ++k) {
             const int plays = readers[k].live && !stills ? opt.clip : 1;
             auto& out = results[k];
-            for (int rep = 0; rep < plays; ++rep) {
+            // A clip ends at its first read, as the app stops the camera there.
+            for (int rep = 0; rep < plays && (rep == 0 || !reads(out.texts[i], corpus[i].text)); ++rep) {
                 const auto t0 = Clock::now();
                 auto texts = readers[k].read(frames[i]);
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

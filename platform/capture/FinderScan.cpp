@@ -279,7 +279,7 @@ std::vector<CodeRegion> codeRegions(std::vector<FinderCandidate> found, int widt
             const auto& c = found[k];
             const double ratio = c.moduleSize / m, distance = std::hypot(c.x - seed.x, c.y - seed.y);
             if (k == i || used[k] || c.lightOnDark != seed.lightOnDark || ratio < 0.6 || ratio > 1.6) continue;
-            if (distance < 8 * m || distance > 60 * m) continue;  // corners of one code, version 1 to 10
+            if (distance < 8 * m || distance > 175 * m) continue;  // corners of one code, version 1 to 40
             used[k] = true;
             members.push_back(&c);
             strength += c.hits;

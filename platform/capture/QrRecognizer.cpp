@@ -13,6 +13,23 @@
 
 namespace platform::capture {
 
+// Where a picture that zxing read lies in the frame: its scale, its origin, and whether it was
+// read mirrored (x counted from its right edge, `width` wide).
+struct QrRecognizer::Placement {
+    double scale = 1, left = 0, top = 0;
+    int mirroredWidth = 0;
+};
+
+// One frame's way through the zxing calls.
+struct QrRecognizer::Pass {
+    bool limited = false;  // a live frame, held to the budget
+    std::chrono::nanoseconds start{0}, budget{0}, look{0};  // look: what the finder look took
+    int index = 0;          // the calls this frame has come to
+    int skip = 0;           // the first calls, made in vain on the frames before
+    int stoppedAt = -1;     // the call that did not fit, where the next frame goes on
+    int calls = 0;          // made on this frame
+};
+
 struct QrRecognizer::Hints {
     ZXing::DecodeHints zx;    // the configured search
     ZXing::DecodeHints fast;  // without tryHarder, a fraction of the cost
@@ -82,13 +99,8 @@ void halve(const Frame& frame, std::vector<std::uint8_t>& out, std::vector<std::
     }
 }
 
-// Where a picture that zxing read lies in the frame: its scale, its origin, and whether it was
-// read mirrored (x counted from its right edge, `width` wide).
-struct Placement {
-    double scale = 1, left = 0, top = 0;
-    int mirroredWidth = 0;
-};
-
+// `at`: where the picture read lies in the frame (a QrRecognizer::Placement).
+template <typename Placement>
 std::vector<RecognizedCode> toCodes(const ZXing::Results& results, const Placement& at) {
     std::vector<RecognizedCode> codes;
     for (const auto& r : results) {
@@ -106,6 +118,10 @@ std::vector<RecognizedCode> toCodes(const ZXing::Results& results, const Placeme
     }
     sortInReadingOrder(codes);
     return codes;
+}
+
+bool overlaps(const CodeRegion& a, const CodeRegion& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 // A grey picture of our own: a region cut out of the frame, resampled, stretched.
@@ -211,7 +227,13 @@ struct QrRecognizer::Pictures {
 QrRecognizer::QrRecognizer() : QrRecognizer(Options{}) {}
 
 QrRecognizer::QrRecognizer(Options options)
-    : options_(options), hints_(std::make_unique<Hints>()), pictures_(std::make_unique<Pictures>()) {
+    : options_(std::move(options)),
+      hints_(std::make_unique<Hints>()),
+      pictures_(std::make_unique<Pictures>()),
+      pass_(std::make_unique<Pass>()),
+      // What a pixel costs each kind of call on a desktop core, until measured: tryHarder, fast,
+      // region-wide and fixed threshold.
+      costPerPixel_{8, 4, 4, 4} {
     for (auto* h : {&hints_->zx, &hints_->fast, &hints_->global, &hints_->fixed})
         h->setFormats(ZXing::BarcodeFormat::QRCode)
             .setTryRotate(options_.tryRotate)
@@ -225,58 +247,184 @@ QrRecognizer::QrRecognizer(Options options)
 
 QrRecognizer::~QrRecognizer() = default;
 
-std::vector<RecognizedCode> QrRecognizer::recognize(const Frame& frame) {
-    if (frame.empty()) return {};
-    if (options_.downscaleFrom > 0 && std::min(frame.width, frame.height) >= options_.downscaleFrom) return readHalfSize(frame);
-    auto codes = toCodes(ZXing::ReadBarcodes(viewOf(frame), hints_->zx), {});
-    if (!codes.empty() || !frame.still) return codes;
-    // A still picture may show a code light on dark.
-    const int bpp = bytesPerPixel(frame.format);
-    inverted_.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
-    std::uint8_t* dst = inverted_.data();
-    for (int y = 0; y < frame.height; ++y) {
-        const std::uint8_t* p = frame.data + static_cast<std::ptrdiff_t>(y) * frame.rowStride;
-        for (int x = 0; x < frame.width; ++x, p += bpp) *dst++ = static_cast<std::uint8_t>(255 - luminance(p, frame.format));
-    }
-    return toCodes(ZXing::ReadBarcodes(ZXing::ImageView(inverted_.data(), frame.width, frame.height, ZXing::ImageFormat::Lum), hints_->zx), {});
+std::chrono::nanoseconds QrRecognizer::now() const {
+    if (options_.clock) return options_.clock();
+    return std::chrono::steady_clock::now().time_since_epoch();
 }
 
-std::vector<RecognizedCode> QrRecognizer::readHalfSize(const Frame& frame) {
-    halve(frame, half_, rowSums_);
-    const int w = frame.width / 2, h = frame.height / 2;
-    const Placement halfSize{2.0};
+std::chrono::nanoseconds QrRecognizer::budgetFor(int width, int height) const {
+    const double share = static_cast<double>(width) * height / (1920.0 * 1080.0);
+    const auto scaled = std::chrono::nanoseconds(static_cast<std::int64_t>(static_cast<double>(options_.frameBudget.count()) * share));
+    return std::max(scaled, options_.minimumBudget);
+}
+
+std::vector<RecognizedCode> QrRecognizer::recognize(const Frame& frame) {
+    if (frame.empty()) return {};
+    Pass& p = *pass_;
+    p = Pass{};
+    p.limited = !frame.still && options_.frameBudget.count() > 0;
+    p.start = now();
+    p.budget = budgetFor(frame.width, frame.height);
+    p.skip = p.limited ? resumeAt_ : 0;
+    auto codes = read(frame);
+    // A frame that stopped for the budget leaves the next one where it stopped; one that read a
+    // code, tried everything or saw no pattern lets the next start afresh.
+    if (p.limited) resumeAt_ = codes.empty() && p.stoppedAt >= 0 ? p.stoppedAt : 0;
+    return codes;
+}
+
+QrRecognizer::Admission QrRecognizer::admit(double pixels, std::size_t kind) {
+    Pass& p = *pass_;
+    if (p.stoppedAt >= 0) return Admission::Later;
+    if (p.index < p.skip) return Admission::Never;
+    // The first call of a frame always runs: however slow the machine, every frame moves on.
+    if (!p.limited || p.calls == 0) return Admission::Now;
+    // With a quarter to spare: a call costs more on some pictures than on most.
+    const auto estimate = std::chrono::nanoseconds(static_cast<std::int64_t>(1.25 * costPerPixel_[kind] * pixels));
+    if (now() - p.start + estimate > p.budget) {
+        p.stoppedAt = p.index;
+        return Admission::Later;
+    }
+    return Admission::Now;
+}
+
+bool QrRecognizer::worth(double pixels, const ZXing::DecodeHints& hints, int calls) {
+    // Calls made on the frames before are passed over one by one, in decode().
+    if (pass_->stoppedAt < 0 && pass_->index < pass_->skip) {
+        if (pass_->index + calls > pass_->skip) return true;
+        pass_->index += calls;
+        return false;
+    }
+    switch (admit(pixels, kindOf(hints))) {
+    case Admission::Now: return true;
+    case Admission::Never: pass_->index += calls; return false;
+    case Admission::Later: return false;
+    }
+    return false;
+}
+
+std::size_t QrRecognizer::kindOf(const ZXing::DecodeHints& hints) const {
+    return &hints == &hints_->zx ? 0 : &hints == &hints_->fast ? 1 : &hints == &hints_->global ? 2 : 3;
+}
+
+std::vector<RecognizedCode> QrRecognizer::decode(const ZXing::ImageView& view, const ZXing::DecodeHints& hints, const Placement& at) {
+    if (view.width() < 21 || view.height() < 21) return {};
+    const double pixels = static_cast<double>(view.width()) * view.height();
+    const std::size_t kind = kindOf(hints);
+    const auto admission = admit(pixels, kind);
+    if (admission != Admission::Later) ++pass_->index;
+    if (admission != Admission::Now) return {};
+    ++pass_->calls;
+    const auto begin = now();
+    auto codes = toCodes(ZXing::ReadBarcodes(view, hints), at);
+    // The worst lately: a slower call raises the cost at once, faster ones lower it slowly.
+    const double spent = static_cast<double>((now() - begin).count()) / pixels;
+    double& cost = costPerPixel_[kind];
+    cost = std::max(spent, 0.9 * cost + 0.1 * spent);
+    return codes;
+}
+
+void QrRecognizer::makeWorkPicture(const Frame& frame) {
+    if (options_.downscaleFrom > 0 && std::min(frame.width, frame.height) >= options_.downscaleFrom) {
+        halve(frame, work_, rowSums_);
+        workWidth_ = frame.width / 2, workHeight_ = frame.height / 2, scale_ = 2;
+        return;
+    }
+    workWidth_ = frame.width, workHeight_ = frame.height, scale_ = 1;
+    work_.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+    const int bpp = bytesPerPixel(frame.format);
+    for (int y = 0; y < frame.height; ++y) {
+        const std::uint8_t* p = frame.data + static_cast<std::ptrdiff_t>(y) * frame.rowStride;
+        std::uint8_t* dst = work_.data() + static_cast<std::ptrdiff_t>(y) * frame.width;
+        if (bpp == 1) std::copy_n(p, frame.width, dst);
+        else
+            for (int x = 0; x < frame.width; ++x, p += bpp) dst[x] = static_cast<std::uint8_t>(luminance(p, frame.format));
+    }
+}
+
+std::vector<RecognizedCode> QrRecognizer::read(const Frame& frame) {
+    makeWorkPicture(frame);
+    const int w = workWidth_, h = workHeight_;
+    const Placement whole{static_cast<double>(scale_)};
     const bool every = frame.still || !options_.finderCheck;
     std::vector<CodeRegion> regions;
     if (options_.finderCheck) {
         FinderScanOptions look;
-        look.noise = noiseLevel({half_.data(), w, h, w});
-        auto found = findFinderCandidates({half_.data(), w, h, w}, look);
-        if (options_.smallModuleLook) addSmallPatterns(frame, 2 * look.noise, found);
+        look.noise = noiseLevel({work_.data(), w, h, w});
+        auto found = findFinderCandidates({work_.data(), w, h, w}, look);
+        if (options_.smallModuleLook && scale_ == 2) addSmallPatterns(frame, 2 * look.noise, found);
         regions = codeRegions(std::move(found), w, h, 6);
     }
+    pass_->look = now() - pass_->start;
+    // The frames before tried their calls on the code seen where the strongest region lies; a
+    // code elsewhere starts afresh.
+    if (pass_->skip > 0 && (regions.empty() || !overlaps(regions.front(), lastRegion_))) pass_->skip = 0;
+    if (!regions.empty() && pass_->limited) lastRegion_ = regions.front();
     if (!every && regions.empty()) return {};
     if (options_.regionPasses) {
         auto codes = readRegions(frame, regions);
         if (!codes.empty()) return codes;
     }
-    // The whole half-size picture, in the polarities seen (both for a still picture).
+    // The whole picture, in the polarities seen (both for a still picture).
     const bool dark = every || std::any_of(regions.begin(), regions.end(), [](const auto& r) { return !r.lightOnDark; });
     const bool light = every || std::any_of(regions.begin(), regions.end(), [](const auto& r) { return r.lightOnDark; });
-    if (dark) {
-        auto codes = toCodes(ZXing::ReadBarcodes(ZXing::ImageView(half_.data(), w, h, ZXing::ImageFormat::Lum), hints_->zx), halfSize);
-        if (!codes.empty()) return codes;
+    const ZXing::ImageView picture(work_.data(), w, h, ZXing::ImageFormat::Lum);
+    if (!every) {
+        // A live frame: zxing's closer search around each pattern seen, never over the whole
+        // picture (a busy scene costs it many times what a plain one does).
+        Pictures& p = *pictures_;
+        for (const auto& r : regions) {
+            const int rw = r.right - r.left, rh = r.bottom - r.top;
+            if (!worth(static_cast<double>(rw) * rh, hints_->zx, 1)) continue;
+            const Placement at{whole.scale, whole.scale * r.left, whole.scale * r.top};
+            std::vector<RecognizedCode> codes;
+            if (!r.lightOnDark) {
+                codes = decode(picture.cropped(r.left, r.top, rw, rh), hints_->zx, at);
+            } else {
+                shrink(work_.data() + static_cast<std::ptrdiff_t>(r.top) * w + r.left, w, rw, rh, 1, p.cut);
+                for (auto& v : p.cut.pixels) v = static_cast<std::uint8_t>(255 - v);
+                codes = decode(ZXing::ImageView(p.cut.pixels.data(), p.cut.width, p.cut.height, ZXing::ImageFormat::Lum), hints_->zx, at);
+            }
+            if (!codes.empty()) return codes;
+        }
     }
-    if (light) {
-        inverted_.resize(half_.size());
-        std::transform(half_.begin(), half_.end(), inverted_.begin(), [](std::uint8_t v) { return static_cast<std::uint8_t>(255 - v); });
-        auto codes = toCodes(ZXing::ReadBarcodes(ZXing::ImageView(inverted_.data(), w, h, ZXing::ImageFormat::Lum), hints_->zx), halfSize);
-        if (!codes.empty()) return codes;
+    if (dark && every)
+        if (auto codes = decode(picture, hints_->zx, whole); !codes.empty()) return codes;
+    if (light && every) {
+        inverted_.resize(work_.size());
+        std::transform(work_.begin(), work_.end(), inverted_.begin(), [](std::uint8_t v) { return static_cast<std::uint8_t>(255 - v); });
+        if (auto codes = decode(ZXing::ImageView(inverted_.data(), w, h, ZXing::ImageFormat::Lum), hints_->zx, whole); !codes.empty())
+            return codes;
     }
-    // Last, the whole frame at full size, where the look found a whole code (or small modules)
-    // that no cheaper pass could read: what the plain zxing call reads is read here too.
-    const bool promising = std::any_of(regions.begin(), regions.end(), [](const auto& r) { return r.patterns >= 3 || r.moduleSize < 2.5; });
-    if (options_.fullSizeRetry && (every || promising))
-        return toCodes(ZXing::ReadBarcodes(viewOf(frame), hints_->zx), {});
+    if (frame.still) {
+        // A picture the user chose gets what a live frame leaves to the frames after it: the
+        // picture mirrored, in both polarities, and a small one enlarged (modules of two pixels).
+        const ZXing::ImageView mirrored(work_.data() + w - 1, w, h, ZXing::ImageFormat::Lum, w, -1);
+        if (auto codes = decode(mirrored, hints_->zx, {whole.scale, 0, 0, w}); !codes.empty()) return codes;
+        const ZXing::ImageView mirroredNegative(inverted_.data() + w - 1, w, h, ZXing::ImageFormat::Lum, w, -1);
+        if (auto codes = decode(mirroredNegative, hints_->zx, {whole.scale, 0, 0, w}); !codes.empty()) return codes;
+        if (scale_ == 1 && std::min(w, h) < 400) {
+            Pictures& p = *pictures_;
+            p.cut.resize(w, h);
+            std::copy(work_.begin(), work_.end(), p.cut.pixels.begin());
+            for (const bool negative : {false, true}) {
+                if (negative) std::transform(p.cut.pixels.begin(), p.cut.pixels.end(), p.cut.pixels.begin(),
+                                             [](std::uint8_t v) { return static_cast<std::uint8_t>(255 - v); });
+                enlarge(p.cut, 2, p.enlarged, p.columns);
+                const ZXing::ImageView big(p.enlarged.pixels.data(), p.enlarged.width, p.enlarged.height, ZXing::ImageFormat::Lum);
+                if (auto codes = decode(big, hints_->zx, {0.5}); !codes.empty()) return codes;
+            }
+        }
+    }
+    // Last, at full size, where the look found a whole code (or small modules) that no cheaper
+    // pass could read: a live frame's region, a still picture whole.
+    if (!options_.fullSizeRetry || scale_ == 1) return {};
+    if (every) return decode(viewOf(frame), hints_->zx, {});
+    for (const auto& r : regions) {
+        if (r.patterns < 3 && r.moduleSize >= 2.5) continue;
+        const ZXing::ImageView region = viewOf(frame).cropped(2 * r.left, 2 * r.top, 2 * (r.right - r.left), 2 * (r.bottom - r.top));
+        if (auto codes = decode(region, hints_->zx, {1.0, 2.0 * r.left, 2.0 * r.top}); !codes.empty()) return codes;
+    }
     return {};
 }
 
@@ -308,11 +456,12 @@ void QrRecognizer::addSmallPatterns(const Frame& frame, double noise, std::vecto
 
 std::vector<RecognizedCode> QrRecognizer::readRegions(const Frame& frame, const std::vector<CodeRegion>& regions) {
     std::vector<RecognizedCode> all;
+    const int s = scale_;
     // A region holding a code read already (patterns of its modules, of its negative) is done.
     auto done = [&](const CodeRegion& r) {
         return std::any_of(all.begin(), all.end(), [&](const RecognizedCode& c) {
             const auto centre = c.center();
-            return centre.x >= 2 * r.left && centre.x < 2 * r.right && centre.y >= 2 * r.top && centre.y < 2 * r.bottom;
+            return centre.x >= s * r.left && centre.x < s * r.right && centre.y >= s * r.top && centre.y < s * r.bottom;
         });
     };
     for (const auto& r : regions)
@@ -323,29 +472,31 @@ std::vector<RecognizedCode> QrRecognizer::readRegions(const Frame& frame, const 
 }
 
 std::vector<RecognizedCode> QrRecognizer::readRegion(const Frame& frame, const CodeRegion& r) {
+    if (pass_->stoppedAt >= 0) return {};  // out of time: the next frame goes on
     Pictures& p = *pictures_;
-    const int w = frame.width / 2;
-    // Small modules are cut from the full-size frame and enlarged; larger ones come from the
-    // half-size picture, shrunk further to about four pixels a module.
+    const int w = workWidth_, s = scale_;
+    const double left = s * r.left, top = s * r.top;
+    auto cutFullSize = [&] { cutOut(frame, s * r.left, s * r.top, s * (r.right - r.left), s * (r.bottom - r.top), p.cut); };
+    // Small modules are cut from the full-size frame (and enlarged); larger ones come from the
+    // work picture, shrunk further to about four pixels a module.
     const bool small = r.moduleSize < 3;
-    double scale = 2;  // frame pixels per pixel of the picture read
+    const int k = small ? 1 : std::max(1, static_cast<int>(r.moduleSize / 4));
+    double scale = s * k;  // frame pixels per pixel of the picture read
     if (small) {
-        cutOut(frame, 2 * r.left, 2 * r.top, 2 * (r.right - r.left), 2 * (r.bottom - r.top), p.cut);
+        cutFullSize();
         scale = 1;
     } else {
-        const int k = std::max(1, static_cast<int>(r.moduleSize / 4));
-        shrink(half_.data() + static_cast<std::ptrdiff_t>(r.top) * w + r.left, w, r.right - r.left, r.bottom - r.top, k, p.cut);
-        scale = 2.0 * k;
+        shrink(work_.data() + static_cast<std::ptrdiff_t>(r.top) * w + r.left, w, r.right - r.left, r.bottom - r.top, k, p.cut);
     }
     if (!stretch(p.cut, r.lightOnDark)) return {};
     auto read = [&](const Grey& g, double gScale, const ZXing::DecodeHints& hints) {
         const ZXing::ImageView view(g.pixels.data(), g.width, g.height, ZXing::ImageFormat::Lum);
-        auto codes = toCodes(ZXing::ReadBarcodes(view, hints), {gScale, 2.0 * r.left, 2.0 * r.top});
+        auto codes = decode(view, hints, {gScale, left, top});
         // A code seen from behind (through a window, in a mirror) is read mirrored, when the
         // region shows the three patterns of a whole code.
         if (codes.empty() && r.patterns >= 3) {
             const ZXing::ImageView mirrored(g.pixels.data() + g.width - 1, g.width, g.height, ZXing::ImageFormat::Lum, g.width, -1);
-            codes = toCodes(ZXing::ReadBarcodes(mirrored, hints), {gScale, 2.0 * r.left, 2.0 * r.top, g.width});
+            codes = decode(mirrored, hints, {gScale, left, top, g.width});
         }
         return codes;
     };
@@ -353,29 +504,39 @@ std::vector<RecognizedCode> QrRecognizer::readRegion(const Frame& frame, const C
     if (!small) {
         for (const auto* hints : binarizers)
             if (auto codes = read(p.cut, scale, *hints); !codes.empty()) return codes;
-        if (scale > 2) {
-            // Shrunk, the modules of a large code can lose a ring of a pattern: the half-size
+        if (k > 1) {
+            // Shrunk, the modules of a large code can lose a ring of a pattern: the work
             // picture's own pixels.
-            shrink(half_.data() + static_cast<std::ptrdiff_t>(r.top) * w + r.left, w, r.right - r.left, r.bottom - r.top, 1, p.cut);
+            shrink(work_.data() + static_cast<std::ptrdiff_t>(r.top) * w + r.left, w, r.right - r.left, r.bottom - r.top, 1, p.cut);
             if (!stretch(p.cut, r.lightOnDark)) return {};
             for (const auto* hints : binarizers)
-                if (auto codes = read(p.cut, 2, *hints); !codes.empty()) return codes;
+                if (auto codes = read(p.cut, s, *hints); !codes.empty()) return codes;
         }
-        if (r.moduleSize >= 8) return {};
-        // Modules of a few pixels that the half-size picture blurred: the frame's own pixels,
+        const int calls = 2 * (r.patterns >= 3 ? 2 : 1);  // a picture's: two binarizers, mirrored too
+        const double fullSize = static_cast<double>(s * (r.right - r.left)) * (s * (r.bottom - r.top));
+        if (r.moduleSize >= 8 || !worth(2.25 * fullSize, hints_->fast, calls)) return {};
+        // Modules of a few pixels that the work picture blurred: the frame's own pixels,
         // enlarged (zxing samples faint, blurred modules better with more pixels to them).
-        cutOut(frame, 2 * r.left, 2 * r.top, 2 * (r.right - r.left), 2 * (r.bottom - r.top), p.cut);
+        cutFullSize();
         if (!stretch(p.cut, r.lightOnDark)) return {};
         enlarge(p.cut, 1.5, p.enlarged, p.columns);
         for (const auto* hints : binarizers)
             if (auto codes = read(p.enlarged, 1 / 1.5, *hints); !codes.empty()) return codes;
         return {};
     }
-    for (const double factor : {1.5, 3.0}) {
+    // Modules of four pixels and more at full size (a dense code in a half-size picture) read
+    // as they are; smaller ones enlarged.
+    const bool fourPixels = s * r.moduleSize >= 4;
+    for (const double factor : fourPixels ? std::array{1.0, 1.5} : std::array{1.5, 3.0}) {
         if (factor > 2 && p.cut.pixels.size() > 400 * 400) break;  // a small code's region is smaller
-        enlarge(p.cut, factor, p.enlarged, p.columns);
+        const Grey* g = &p.cut;
+        if (!worth(factor * factor * static_cast<double>(p.cut.pixels.size()), hints_->fast, 2 * (r.patterns >= 3 ? 2 : 1))) continue;
+        if (factor != 1.0) {
+            enlarge(p.cut, factor, p.enlarged, p.columns);
+            g = &p.enlarged;
+        }
         for (const auto* hints : binarizers)
-            if (auto codes = read(p.enlarged, scale / factor, *hints); !codes.empty()) return codes;
+            if (auto codes = read(*g, scale / factor, *hints); !codes.empty()) return codes;
     }
     return {};
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <random>
 
 #include "tests/support/QrFrames.h"
@@ -23,6 +25,14 @@ QrScene cameraScene(int width, int height, double noise) {
     return scene;
 }
 
+// What a recognizer reads, not how its frame budget spreads it: no budget, so that a loaded
+// machine reads what an idle one does. (The budget has tests of its own, on a stepping clock.)
+QrRecognizer::Options unbudgeted() {
+    QrRecognizer::Options o;
+    o.frameBudget = std::chrono::nanoseconds(0);
+    return o;
+}
+
 std::vector<std::string> texts(const std::vector<RecognizedCode>& codes) {
     std::vector<std::string> out;
     for (const auto& c : codes) out.push_back(c.stringValue);
@@ -36,7 +46,7 @@ TEST(QrRecognition, TextsComeBackExactly) {
         "Thanh toán qua QR Code",  // UTF-8 survives
         std::string(300, 'Z') + "_1",
     };
-    QrRecognizer recognizer;
+    QrRecognizer recognizer(unbudgeted());
     for (const auto& text : cases) {
         auto codes = recognizer.recognize(testsupport::qrFrame(1280, 720, text, 360).toFrame());
         ASSERT_EQ(codes.size(), 1u) << text;
@@ -47,13 +57,13 @@ TEST(QrRecognition, TextsComeBackExactly) {
 
 TEST(QrRecognition, ColourAndGreyFramesGiveTheSameCode) {
     const auto image = testsupport::qrFrame(640, 480, "98765_1", 240);
-    QrRecognizer recognizer;
+    QrRecognizer recognizer(unbudgeted());
     EXPECT_EQ(texts(recognizer.recognize(image.toFrame())), (std::vector<std::string>{"98765_1"}));
     EXPECT_EQ(texts(recognizer.recognize(image.toRgbFrame())), (std::vector<std::string>{"98765_1"}));
 }
 
 TEST(QrRecognition, CornersLieOnTheCode) {
-    QrRecognizer recognizer;
+    QrRecognizer recognizer(unbudgeted());
     auto codes = recognizer.recognize(testsupport::qrFrame(1920, 1080, "SERIAL-42", 400).toFrame());
     ASSERT_EQ(codes.size(), 1u);
     const auto c = codes[0].center();
@@ -75,13 +85,13 @@ TEST(QrRecognition, SeveralCodesComeInReadingOrder) {
         QrPlacement{"top-right", 1000, 190, 180},
         QrPlacement{"bottom-middle", 640, 520, 180},
     };
-    QrRecognizer recognizer;
+    QrRecognizer recognizer(unbudgeted());
     EXPECT_EQ(texts(recognizer.recognize(renderQrScene(scene).toFrame())),
               (std::vector<std::string>{"top-left", "top-right", "bottom-left", "bottom-middle", "bottom-right"}));
 }
 
 TEST(QrRecognition, NoCodeGivesNoObjects) {
-    QrRecognizer recognizer;
+    QrRecognizer recognizer(unbudgeted());
     EXPECT_TRUE(recognizer.recognize(testsupport::sceneWithoutCode(1280, 720).toFrame()).empty());
     EXPECT_TRUE(recognizer.recognize(testsupport::sceneWithoutCode(1920, 1080, 7).toFrame()).empty());
     EXPECT_TRUE(recognizer.recognize(platform::capture::Frame{}).empty());
@@ -101,8 +111,9 @@ TEST(QrRecognition, ReadsLightOnDarkAndMirroredCodes) {
     };
     const std::vector<Case> cases = {{true, false, 1280, 720, false}, {false, true, 1280, 720, false},
                                      {true, true, 1920, 1080, false}, {true, false, 640, 480, true},
-                                     {false, true, 640, 480, true}};
-    QrRecognizer recognizer;
+                                     {false, true, 640, 480, true},   {true, false, 640, 480, false},
+                                     {false, true, 640, 480, false},  {true, true, 320, 240, false}};
+    QrRecognizer recognizer(unbudgeted());
     for (const auto& c : cases) {
         auto scene = cameraScene(c.width, c.height, 3);
         QrPlacement code{"T4821_1", c.width * 0.45, c.height * 0.5, c.height * 0.4, 17};
@@ -125,7 +136,7 @@ TEST(QrRecognition, PackedYuvFramesAreReadInPlace) {
     // YUYV and UYVY as webcams deliver them: the luminance bytes are read where they lie, the
     // chroma bytes between them (here as far from grey as they go) change nothing.
     const auto image = testsupport::qrFrame(1280, 720, "CARD-5521", 300);
-    QrRecognizer recognizer;
+    QrRecognizer recognizer(unbudgeted());
     const auto grey = recognizer.recognize(image.toFrame());
     ASSERT_EQ(texts(grey), (std::vector<std::string>{"CARD-5521"}));
     for (auto format : {platform::capture::PixelFormat::YUYV, platform::capture::PixelFormat::UYVY}) {
@@ -151,7 +162,7 @@ TEST(QrRecognition, ReadsTiltedTurnedBlurredNoisyCodes) {
     };
     const std::vector<Case> cases = {{0, 0, 0, 0}, {37, 0, 0, 0}, {180, 0, 0, 0}, {0, 0.25, 0, 0},
                                      {120, 0.2, 1.5, 6}, {290, 0.1, 2, 10}};
-    QrRecognizer recognizer;
+    QrRecognizer recognizer(unbudgeted());
     for (const auto& c : cases) {
         QrScene scene;
         scene.width = 1280;
@@ -176,7 +187,7 @@ TEST(QrRecognition, ReadsSmallModulesAndFaintCodesInUnevenLight) {
     const std::vector<Case> cases = {{1920, 1080, 3.2, 25, 0.7, 35, 230, 0.2},  {1280, 720, 3.3, 40, 0.5, 35, 230, 0.1},
                                      {1280, 720, 16, 65, 0.3, 170, 215, 0.35},  {1920, 1080, 9, 40, 1, 85, 130, 0.35},
                                      {1280, 720, 6.5, 30, 0.5, 130, 170, 0.45}};
-    QrRecognizer recognizer;
+    QrRecognizer recognizer(unbudgeted());
     const std::string text = "CARD-482113905516";
     for (const auto& c : cases) {
         auto scene = cameraScene(c.width, c.height, 4);
@@ -189,4 +200,86 @@ TEST(QrRecognition, ReadsSmallModulesAndFaintCodesInUnevenLight) {
         EXPECT_EQ(texts(recognizer.recognize(renderQrScene(scene).toFrame())), (std::vector<std::string>{text}))
             << c.width << "x" << c.height << " modules " << c.moduleSize << " ink/paper " << c.ink << "/" << c.paper;
     }
+}
+
+namespace {
+// A clock for the frame budget that moves on by `step` each time it is read: the recognizer's
+// own measurements of what its passes cost come out the same on every run and machine.
+struct SteppingClock {
+    std::chrono::nanoseconds step, now{0};
+    std::chrono::nanoseconds read() { return now += step; }
+};
+
+QrRecognizer::Options steppedBy(const std::shared_ptr<SteppingClock>& clock) {
+    QrRecognizer::Options o;
+    o.clock = [clock] { return clock->read(); };
+    return o;
+}
+
+// A code that the first passes miss: faint, mirrored and turned, in a cluttered 720p scene
+// under light that falls off across it.
+QrScene lateCode() {
+    auto scene = cameraScene(1280, 720, 4);
+    scene.shading = 0.6;
+    scene.lightDirectionDegrees = 70;
+    const std::string text = "CARD-482113905516";
+    QrPlacement code{text, 560, 380, 6.0 * testsupport::qrModules(text), 56};
+    code.ink = 119, code.paper = 165;
+    code.mirrored = true;
+    scene.codes = {code};
+    return scene;
+}
+}  // namespace
+
+TEST(QrRecognitionBudget, ALiveFrameStopsAtItsBudgetAndTheFollowingFramesGoOn) {
+    using namespace std::chrono_literals;
+    const auto frame = renderQrScene(lateCode()).toFrame();
+    // Without a budget a live frame reads it at once.
+    ASSERT_EQ(texts(QrRecognizer(unbudgeted()).recognize(frame)), (std::vector<std::string>{"CARD-482113905516"}));
+
+    auto framesToRead = [&](std::chrono::nanoseconds step, std::vector<std::chrono::nanoseconds>& spent) {
+        auto clock = std::make_shared<SteppingClock>(SteppingClock{step});
+        QrRecognizer recognizer(steppedBy(clock));
+        for (int n = 1; n <= 60; ++n) {
+            const auto before = clock->now;
+            const auto codes = recognizer.recognize(frame);
+            spent.push_back(clock->now - before);
+            if (!codes.empty()) {
+                EXPECT_EQ(texts(codes), (std::vector<std::string>{"CARD-482113905516"}));
+                return n;
+            }
+        }
+        return 0;
+    };
+    std::vector<std::chrono::nanoseconds> spent, again;
+    const int frames = framesToRead(1ms, spent);
+    EXPECT_GT(frames, 1) << "the passes that read it fit one frame: the test shows no budget";
+    EXPECT_GT(frames, 0) << "the following frames never got to the passes that read it";
+    const auto budget = QrRecognizer().budgetFor(1280, 720);
+    // No call starts once the budget is spent; the last one started may cost more than it was
+    // expected to (one step to start, one to end, one for the look that stops the frame).
+    for (const auto& s : spent) EXPECT_LE(s, budget + 3 * 1ms) << "a frame went on past its budget";
+    // The same clock gives the same frames.
+    EXPECT_EQ(framesToRead(1ms, again), frames);
+    EXPECT_EQ(again, spent);
+}
+
+TEST(QrRecognitionBudget, AStillPictureIsNotHeldToTheBudget) {
+    using namespace std::chrono_literals;
+    auto clock = std::make_shared<SteppingClock>(SteppingClock{400us});
+    QrRecognizer recognizer(steppedBy(clock));
+    auto frame = renderQrScene(lateCode()).toFrame();
+    frame.still = true;
+    EXPECT_EQ(texts(recognizer.recognize(frame)), (std::vector<std::string>{"CARD-482113905516"}));
+}
+
+TEST(QrRecognitionBudget, ScalesWithThePixelsDownToItsFloor) {
+    using namespace std::chrono_literals;
+    QrRecognizer::Options o;
+    o.frameBudget = 12ms;
+    o.minimumBudget = 4ms;
+    const QrRecognizer recognizer(o);
+    EXPECT_EQ(recognizer.budgetFor(1920, 1080), 12ms);
+    EXPECT_EQ(recognizer.budgetFor(960, 1080), 6ms);
+    EXPECT_EQ(recognizer.budgetFor(640, 480), 4ms);
 }
