@@ -9,10 +9,10 @@
 //
 // Corpora: "camera" (N frames a size, default 120, a fifth without a code), "hard" (N frames a
 // size of harder scenes, a fifth without a code but with tempting backgrounds), "photo" (the
-// photo-like pictures, default 120). A camera frame is played as a live clip of K identical
-// frames (default 3, a tenth of a second at 30 fps) to ours, which may spread its work over them;
-// it counts as read when any frame of the clip reads it, and every frame of the clip is timed.
-// The 1.4 call gets the same K frames (it reads each alike). "ours, still" reads each frame once
+// photo-like pictures, default 120). A camera frame is played as a live clip of up to K identical
+// frames (default 10, a third of a second at 30 fps) to ours, which may spread its work over
+// them; the clip ends at the first read, as the app stops the camera there, and every frame
+// played is timed. The 1.4 call gets the same clip (it reads each frame alike). "ours, still" reads each frame once
 // as a picture the user chose, with every pass and no budget. Times: median, p90, p99 and the
 // maximum, for frames with and without a code, and the live frames over ours' frame budget.
 // --kinds prints recognition per kind, --misses each frame another reader reads and ours misses,
