@@ -2,10 +2,21 @@
 
 namespace platform {
 
+bool MemoryCredentialStore::answers(std::unique_lock<std::mutex>& lock) {
+    if (hangs_ && !interrupt_) {
+        ++blocked_;
+        blockedChanged_.notify_all();
+        interrupted_.wait(lock, [this] { return interrupt_; });
+        --blocked_;
+        blockedChanged_.notify_all();
+    }
+    return !interrupt_;
+}
+
 bool MemoryCredentialStore::setSecret(const std::string& name, const std::string& secret) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     ++writeAttempts_;
-    if (!available_ || refusesWrites_) {
+    if (!answers(lock) || !available_ || refusesWrites_) {
         return false;
     }
     secrets_[name] = secret;
@@ -13,9 +24,9 @@ bool MemoryCredentialStore::setSecret(const std::string& name, const std::string
 }
 
 std::optional<std::string> MemoryCredentialStore::secret(const std::string& name) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     ++readAttempts_;
-    if (!available_) {
+    if (!answers(lock) || !available_) {
         return std::nullopt;
     }
     const auto it = secrets_.find(name);
@@ -23,8 +34,8 @@ std::optional<std::string> MemoryCredentialStore::secret(const std::string& name
 }
 
 bool MemoryCredentialStore::removeSecret(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    if (!available_) {
+    std::unique_lock lock(mutex_);
+    if (!answers(lock) || !available_) {
         return false;
     }
     secrets_.erase(name);
@@ -33,7 +44,15 @@ bool MemoryCredentialStore::removeSecret(const std::string& name) {
 
 bool MemoryCredentialStore::available() {
     std::lock_guard lock(mutex_);
-    return available_;
+    return available_ && !interrupt_;
+}
+
+void MemoryCredentialStore::interrupt() {
+    {
+        std::lock_guard lock(mutex_);
+        interrupt_ = true;
+    }
+    interrupted_.notify_all();
 }
 
 void MemoryCredentialStore::setAvailable(bool available) {
@@ -44,6 +63,21 @@ void MemoryCredentialStore::setAvailable(bool available) {
 void MemoryCredentialStore::setRefusesWrites(bool refuses) {
     std::lock_guard lock(mutex_);
     refusesWrites_ = refuses;
+}
+
+void MemoryCredentialStore::setHangs(bool hangs) {
+    std::lock_guard lock(mutex_);
+    hangs_ = hangs;
+}
+
+int MemoryCredentialStore::blockedCalls() const {
+    std::lock_guard lock(mutex_);
+    return blocked_;
+}
+
+bool MemoryCredentialStore::waitForBlockedCalls(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return blockedChanged_.wait_for(lock, timeout, [&] { return blocked_ == count; });
 }
 
 int MemoryCredentialStore::writeAttempts() const {

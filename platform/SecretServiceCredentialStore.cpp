@@ -13,7 +13,8 @@ namespace platform {
 #define FAREPAY_SECRET_ENTRIES(X)                                                                        \
     X(secret_password_storev_sync) X(secret_password_lookupv_sync) X(secret_password_clearv_sync)      \
     X(secret_password_free) X(secret_service_get_sync) X(g_object_unref) X(g_hash_table_new)           \
-    X(g_hash_table_insert) X(g_hash_table_unref) X(g_str_hash) X(g_str_equal) X(g_error_free)
+    X(g_hash_table_insert) X(g_hash_table_unref) X(g_str_hash) X(g_str_equal) X(g_error_free)         \
+    X(g_cancellable_new) X(g_cancellable_cancel)
 // clang-format on
 
 struct SecretServiceCredentialStore::Library {
@@ -65,6 +66,13 @@ bool logged(const Library& api, GError* error, const char* what) {
 
 }  // namespace
 
+// One for every call of this store, so that interrupt() reaches whichever is blocked.
+struct SecretServiceCredentialStore::Cancellable {
+    const Library* api;
+    GCancellable* cancellable;
+    ~Cancellable() { api->g_object_unref(cancellable); }
+};
+
 SecretServiceCredentialStore::SecretServiceCredentialStore(std::string application, std::string libraryFile)
     : application_(std::move(application)), libraryFile_(std::move(libraryFile)) {}
 
@@ -77,10 +85,30 @@ const SecretServiceCredentialStore::Library* SecretServiceCredentialStore::libra
 #define FAREPAY_SECRET_RESOLVE(name) shared.resolve(api->name, #name);
         FAREPAY_SECRET_ENTRIES(FAREPAY_SECRET_RESOLVE)
 #undef FAREPAY_SECRET_RESOLVE
-        if (shared.ok()) library_ = std::move(api);
-        else platform::log("Keychain cannot be used: %@", {shared.error()});
+        if (shared.ok()) {
+            std::lock_guard lock(cancelMutex_);
+            cancellable_.reset(new Cancellable{api.get(), api->g_cancellable_new()});
+            if (interrupted_) api->g_cancellable_cancel(cancellable_->cancellable);
+            library_ = std::move(api);
+        } else {
+            platform::log("Keychain cannot be used: %@", {shared.error()});
+        }
     });
-    return library_.get();
+    return failed_ ? nullptr : library_.get();
+}
+
+void SecretServiceCredentialStore::interrupt() {
+    interrupted_ = true;
+    failed_ = true;
+    // Safe from any thread; a store whose library was never opened has nothing in flight.
+    std::lock_guard lock(cancelMutex_);
+    if (cancellable_) cancellable_->api->g_cancellable_cancel(cancellable_->cancellable);
+}
+
+bool SecretServiceCredentialStore::failedWith(GError* error, const char* what) {
+    if (!logged(*library_, error, what)) return false;
+    failed_ = true;
+    return true;
 }
 
 bool SecretServiceCredentialStore::setSecret(const std::string& name, const std::string& secret) {
@@ -95,8 +123,8 @@ bool SecretServiceCredentialStore::setSecret(const std::string& name, const std:
     const std::string label = application_ + " " + name;
     GError* error = nullptr;
     const gboolean stored = api->secret_password_storev_sync(schema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
-                                                             label.c_str(), secret.c_str(), nullptr, &error);
-    return !logged(*api, error, "store") && stored;
+                                                             label.c_str(), secret.c_str(), cancellable_->cancellable, &error);
+    return !failedWith(error, "store") && stored;
 }
 
 std::optional<std::string> SecretServiceCredentialStore::secret(const std::string& name) {
@@ -106,8 +134,8 @@ std::optional<std::string> SecretServiceCredentialStore::secret(const std::strin
     }
     const auto attrs = attributes(*api, application_, name);
     GError* error = nullptr;
-    gchar* found = api->secret_password_lookupv_sync(schema(), attrs.get(), nullptr, &error);
-    if (logged(*api, error, "lookup") || found == nullptr) {
+    gchar* found = api->secret_password_lookupv_sync(schema(), attrs.get(), cancellable_->cancellable, &error);
+    if (failedWith(error, "lookup") || found == nullptr) {
         // Missing, locked or unreachable alike: no secret.
         if (found != nullptr) {
             api->secret_password_free(found);
@@ -126,9 +154,9 @@ bool SecretServiceCredentialStore::removeSecret(const std::string& name) {
     }
     const auto attrs = attributes(*api, application_, name);
     GError* error = nullptr;
-    api->secret_password_clearv_sync(schema(), attrs.get(), nullptr, &error);
+    api->secret_password_clearv_sync(schema(), attrs.get(), cancellable_->cancellable, &error);
     // Nothing to remove is not a failure.
-    return !logged(*api, error, "remove");
+    return !failedWith(error, "remove");
 }
 
 bool SecretServiceCredentialStore::available() {
@@ -137,8 +165,8 @@ bool SecretServiceCredentialStore::available() {
         return false;
     }
     GError* error = nullptr;
-    SecretService* service = api->secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    if (logged(*api, error, "connection") || service == nullptr) {
+    SecretService* service = api->secret_service_get_sync(SECRET_SERVICE_NONE, cancellable_->cancellable, &error);
+    if (failedWith(error, "connection") || service == nullptr) {
         return false;
     }
     api->g_object_unref(service);

@@ -4,12 +4,17 @@
 // missing keyring reads as "not found" and refuses to store; there is no plain-text fallback.
 // libsecret (and with it GLib's objects, GIO and D-Bus) is opened at the first call, not linked
 // (platform/SharedLibrary.h); without it the keychain is unavailable and the log says why.
+// A call that failed (no bus, no answer, a refusal) makes available() false for good without
+// asking again; interrupt() ends a call blocked on the bus, from any thread.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/CredentialStore.h"
+
+struct _GError;  // GLib's error, the argument of failedWith
 
 namespace platform {
 
@@ -27,17 +32,25 @@ public:
     std::optional<std::string> secret(const std::string& name) override;
     bool removeSecret(const std::string& name) override;
     bool available() override;
+    void interrupt() override;
 
     struct Library;  // libsecret's entry points
 
 private:
-    // Null (logged once) where libsecret cannot be opened.
+    // Null (logged once) where libsecret cannot be opened, and once a call failed.
     const Library* library();
+    // Logs and frees `error`; a failure makes the store unavailable for good.
+    bool failedWith(::_GError* error, const char* what);
 
     std::string application_;
     std::string libraryFile_;
     std::once_flag opened_;
     std::unique_ptr<const Library> library_;
+    struct Cancellable;
+    std::mutex cancelMutex_;                     // cancellable_ between its making and interrupt()
+    std::unique_ptr<Cancellable> cancellable_;  // made with library_
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace platform

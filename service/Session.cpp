@@ -105,10 +105,24 @@ std::optional<std::string> storedPassword(platform::CredentialStore* credentials
     return secret(credentials, key::Password);
 }
 
+void loadRemembered(platform::CredentialStore* credentials, std::function<void()> loaded) {
+    if (credentials) return credentials->load(std::move(loaded));
+    if (loaded) loaded();
+}
+
+void rememberLogin(const SettingsStore& prefs, platform::CredentialStore* credentials,
+                   std::function<void(bool kept)> kept) {
+    if (!credentials || !prefs.boolForKey(key::IsRememberLogin)) return;
+    credentials->keep(std::move(kept));
+}
+
 void replaceRememberedPassword(const SettingsStore& prefs, platform::CredentialStore* credentials,
                                const std::string& accountName, const std::string& password) {
     if (prefs.stringForKey(key::AccountName) != accountName || !storedPassword(credentials)) return;
-    if (!credentials->setSecret(key::Password, password)) credentials->removeSecret(key::Password);
+    if (!credentials->setSecret(key::Password, password)) return (void)credentials->removeSecret(key::Password);
+    // A refusal now leaves the older password in the keyring, which the next automatic sign-in
+    // finds refused and forgets.
+    rememberLogin(prefs, credentials, {});
 }
 
 void forgetPassword(platform::CredentialStore* credentials) {

@@ -8,6 +8,7 @@
 // store cannot keep them, they live in memory for the rest of the run and are never written in
 // clear.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,14 @@ Fields storeLoginResponse(SettingsStore& prefs, platform::CredentialStore* crede
 bool storeLogin(SettingsStore& prefs, platform::CredentialStore* credentials, const std::string& accountName,
                 const std::string& password);
 std::optional<std::string> storedPassword(platform::CredentialStore* credentials);
+// Reads what an earlier run remembered (in the background where the store is a keyring); `loaded`
+// then runs on the main queue, after which storedPassword() answers. Without a store, at once.
+void loadRemembered(platform::CredentialStore* credentials, std::function<void()> loaded);
+// When "IsRememberLogin" is on, has the credential store keep the login's secrets for the next
+// run; `kept` (main queue) says whether it could. Nothing is asked, and `kept` not called, when
+// the login is not to be remembered.
+void rememberLogin(const SettingsStore& prefs, platform::CredentialStore* credentials,
+                   std::function<void(bool kept)> kept);
 // After the password of `accountName` changed: a password remembered for that account becomes
 // `password`. Nothing is stored when none was remembered or it belongs to another account.
 void replaceRememberedPassword(const SettingsStore& prefs, platform::CredentialStore* credentials,

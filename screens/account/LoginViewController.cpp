@@ -48,6 +48,16 @@ void LoginViewController::viewWillAppear(bool) {
     view();
     if (typedByPerson()) return;  // what a person typed is never replaced
     txtPhoneNumber->setText(prefs->stringForKey(session::key::AccountName).value_or(""));
+    // The keyring is read in the background: the screen takes typing meanwhile, and signs in
+    // once the remembered password is there.
+    auto weak = weakAs<LoginViewController>();
+    session::loadRemembered(session::defaultCredentials(), [weak] {
+        if (auto self = weak.lock()) self->signInRemembered();
+    });
+}
+
+void LoginViewController::signInRemembered() {
+    if (!isVisible() || isCallInFlight() || !prefs->boolForKey(session::key::IsRememberLogin) || typedByPerson()) return;
     // Without a remembered password there is nothing to sign in with: the person types it.
     auto password = session::storedPassword(session::defaultCredentials());
     if (!password) return;
@@ -198,7 +208,16 @@ void LoginViewController::signIn(bool automatic) {
                 auto app = AppDelegate::SharedInstance();
                 app->setLoginStatus(true);
                 if (auto& window = app->window()) window->setRootViewController(std::make_shared<MainViewController>());
-                if (!kept && askedToRemember) showToastOverVisibleScreen(kPasswordNotKeptMessage);
+                if (!kept && askedToRemember) return showToastOverVisibleScreen(kPasswordNotKeptMessage);
+                // The keyring is asked once the tab bar is up, and only for a login to remember:
+                // a prompt it brings never holds the sign-in.
+                auto self = std::static_pointer_cast<LoginViewController>(sharedBase());
+                session::rememberLogin(*prefs, session::defaultCredentials(), [self, prefs = prefs](bool keptNow) {
+                    if (keptNow) return;
+                    platform::log("The keyring could not keep the login; it is not remembered");
+                    prefs->setBool(false, session::key::IsRememberLogin);
+                    self->showToastOverVisibleScreen(kPasswordNotKeptMessage);
+                });
             } else if (code == -49) {
                 auto wizard = std::make_shared<RegisterViewController>("RegisterViewController");
                 wizard->index = 1;

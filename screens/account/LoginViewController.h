@@ -53,6 +53,8 @@ public:
 
 private:
     void signIn(bool automatic);
+    // The automatic sign-in, once the remembered password has been read.
+    void signInRemembered();
     void forgetKnownAccount();
     // Whether a field holds text the person typed (not what this screen filled in itself).
     bool typedByPerson() const;
