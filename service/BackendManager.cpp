@@ -1,6 +1,7 @@
 #include "service/BackendManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 
@@ -49,6 +50,16 @@ private:
 
 std::string transDate() { return InputRules::dateString(platform::wallNow(), "yyMMddHHmmss"); }
 
+// A request from its sending until its completion has run (or been dropped with the queue it
+// was posted to): the completion's last copy ends it.
+std::atomic<std::size_t> requestsOut{0};
+struct RequestTicket {
+    RequestTicket() { ++requestsOut; }
+    ~RequestTicket() { --requestsOut; }
+    RequestTicket(const RequestTicket&) = delete;
+    RequestTicket& operator=(const RequestTicket&) = delete;
+};
+
 }  // namespace
 
 std::shared_ptr<BackendManager> BackendManager::ShareInstance() {
@@ -68,6 +79,8 @@ std::shared_ptr<BackendManager> BackendManager::ShareInstance() {
     std::lock_guard lock(s.mutex);
     return s.instance;
 }
+
+std::size_t BackendManager::requestsInFlight() { return requestsOut; }
 
 void BackendManager::setShareInstance(std::shared_ptr<BackendManager> instance) {
     auto& s = shared();
@@ -140,7 +153,7 @@ void BackendManager::request(Base base, bool post, const std::string& path, cons
         url += (url.find('?') == std::string::npos ? "?" : "&") + query;
     }
     transport_->send(post ? HttpTransport::Method::Post : HttpTransport::Method::Get, url, std::move(body),
-                     [handler = std::move(handler)](HttpResult result) {
+                     [handler = std::move(handler), ticket = std::make_shared<RequestTicket>()](HttpResult result) {
                          if (handler) handler(result.error, result.response);
                      },
                      delivery == Delivery::AtMostOnce);

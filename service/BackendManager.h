@@ -35,6 +35,8 @@ public:
     static std::shared_ptr<BackendManager> ShareInstance();
     // Tests and the front end: installs the instance the next ShareInstance() calls return.
     static void setShareInstance(std::shared_ptr<BackendManager> instance);
+    // Requests of every instance whose completion has not run yet (any thread).
+    static std::size_t requestsInFlight();
 
     BackendManager(Endpoints endpoints, std::shared_ptr<SettingsStore> prefs);
     ~BackendManager();

@@ -203,8 +203,7 @@ class AccessibleNamesTour : public Accessibility {
                 if ((found = top<T>())) return true;
                 frames->push(frame);
                 return false;
-            },
-            20s);
+            });
         return found ? waitForTop<T>() : nullptr;
     }
 
@@ -349,7 +348,7 @@ TEST_F(AccessibleNamesTour, EveryControlOfEveryScreenAndPageIsNamedFingerSizedAn
     look("card payment: password");
     typeInto(widgetOf(card->txtPassword), QString::fromLatin1(holder.password));
     click(controlFor(*card, "btnNextViewPassClicked:"));
-    auto result = waitForTop<ResultPaymentViewController>(20s);
+    auto result = waitForTop<ResultPaymentViewController>();
     ASSERT_NE(result, nullptr) << alertStop();
     look("result");
 
@@ -357,10 +356,10 @@ TEST_F(AccessibleNamesTour, EveryControlOfEveryScreenAndPageIsNamedFingerSizedAn
     click(controlFor(*result, "btnHistoryClicked:"));
     auto history = waitForTop<HistoryViewController>();
     ASSERT_NE(history, nullptr);
-    // The list's calls done: their overlay takes the taps till then.
-    auto idle = [&] { return waitFor([&] { return !history->isCallInFlight(); }, 15s); };
-    ASSERT_TRUE(waitFor([&] { return history->tbHistory->numberOfRowsInSection(0) > 0; }, 15s));
+    // The list's calls done: the rows are their answer, and their overlay takes the taps till then.
+    auto idle = [&] { return waitForCalls(); };
     ASSERT_TRUE(idle());
+    ASSERT_GT(history->tbHistory->numberOfRowsInSection(0), 0);
     look("history");
     click(widgetOf(history->btnFromDate));
     ASSERT_NE(waitForTop<DatePickerViewController>(), nullptr);
@@ -380,7 +379,7 @@ TEST_F(AccessibleNamesTour, EveryControlOfEveryScreenAndPageIsNamedFingerSizedAn
     click(widgetOf(main->tabBarController->tabBar()->buttons().at(2)));
     auto account = waitForTop<AccountViewController>();
     ASSERT_NE(account, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !account->isCallInFlight(); }));  // its overlay takes the taps till then
+    ASSERT_TRUE(waitForCalls());  // its overlay takes the taps till then
     look("account");
     click(controlFor(*account, "btnChangePassClicked:"));
     ASSERT_NE(waitForTop<ChangePassViewController>(), nullptr);

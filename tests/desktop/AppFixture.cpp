@@ -40,6 +40,13 @@ std::shared_ptr<ui::ViewController> AppTest::topScreen() const {
     return window ? window->visibleViewController() : nullptr;
 }
 
+bool AppTest::waitForCalls(std::chrono::milliseconds timeout) {
+    const bool done = waitFor([this] { return testsupport::CallsInFlight::endedSince(callsBefore); }, timeout);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return done;
+}
+
 QWidget* AppTest::controlFor(ui::ViewController& screen, const std::string& selector) const {
     for (const auto& v : screen.controlsFor(selector)) {
         if (QWidget* w = widgetOf(v); w && w->isVisible()) return w;

@@ -40,12 +40,17 @@ protected:
         return std::dynamic_pointer_cast<T>(topScreen());
     }
     template <class T>
-    std::shared_ptr<T> waitForTop(std::chrono::milliseconds timeout = 15s) {
+    std::shared_ptr<T> waitForTop(std::chrono::milliseconds timeout = testsupport::kPatience) {
         std::shared_ptr<T> found;
         waitFor([&] { return (found = top<T>()) && found->appearance() == ui::ViewController::Appearance::Appeared; },
                 timeout);
         return found;
     }
+
+    // Waits until every server call has been answered and handled (CallsInFlight) and what their
+    // answers posted has run: what a test reads or clicks after a change of state that made
+    // calls, it reads once this holds (a screen's overlay takes the clicks till then).
+    bool waitForCalls(std::chrono::milliseconds timeout = testsupport::kPatience);
 
     QWidget* widgetOf(const std::shared_ptr<ui::View>& v) const {
         return v ? app->window().renderer().widgetFor(*v) : nullptr;
@@ -62,6 +67,7 @@ protected:
     // A frame of a picture file for the camera.
     static platform::capture::Frame frameOf(const std::string& path);
 
+    testsupport::CallsInFlight callsBefore;
     testsupport::TempDir data{"farepay-desktop"};
     std::unique_ptr<sandbox::Server> server;
     std::unique_ptr<desktop::DesktopApp> app;

@@ -78,7 +78,7 @@ TEST_F(Journey, SignInPayWithAOneTimeCodeAndOpenTheHistory) {
         if ((result = top<ResultPaymentViewController>())) return true;
         frames->push(frame);
         return false;
-    }, 20s));
+    }));
     // The code vibrated the device: the window shook once.
     EXPECT_EQ(app->devices().sound->vibrations(), 1);
 
@@ -99,14 +99,14 @@ TEST_F(Journey, SignInPayWithAOneTimeCodeAndOpenTheHistory) {
     click(controlFor(*result, "btnHistoryClicked:"));
     auto history = waitForTop<HistoryViewController>();
     ASSERT_NE(history, nullptr);
-    ASSERT_TRUE(waitFor([&] { return history->tbHistory->numberOfRowsInSection(0) > 0; }, 15s));
+    // The list's calls done: the rows are their answer, and their overlay takes the clicks till then.
+    ASSERT_TRUE(waitForCalls());
+    ASSERT_GT(history->tbHistory->numberOfRowsInSection(0), 0);
     auto first = std::dynamic_pointer_cast<HistoryViewCell>(history->tbHistory->cellForRow({0, 0}));
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(waitFor([&] { return widgetOf(first->lbAmount) != nullptr; }));
     EXPECT_EQ(qobject_cast<QLabel*>(widgetOf(first->lbAmount))->text(), QStringLiteral("150.000 VNĐ"));
     EXPECT_TRUE(tabBar == nullptr || widgetOf(main->tabBarController->tabBar())->isVisible());
-    // The list's calls done: their overlay takes the taps till then.
-    ASSERT_TRUE(waitFor([&] { return !history->isCallInFlight(); }, 15s));
     click(widgetOf(first));
     auto detail = waitForTop<HistoryDetailView>();
     ASSERT_NE(detail, nullptr);

@@ -96,7 +96,8 @@ TEST_F(PhoneDisplay, TheWindowFillsTheDisplayAndTheScreensFitIt) {
     main->setTabbarIndex(MainViewController::kHistoryTab);
     auto history = waitForTop<HistoryViewController>();
     ASSERT_NE(history, nullptr);
-    ASSERT_TRUE(waitFor([&] { return history->tbHistory->numberOfRowsInSection(0) > 0; }, 15s));
+    ASSERT_TRUE(waitForCalls());  // the rows are the list's answer
+    ASSERT_GT(history->tbHistory->numberOfRowsInSection(0), 0);
     expectNothingClipped("history");
     // The list reaches the tab bar and no further.
     QWidget* table = widgetOf(history->tbHistory);

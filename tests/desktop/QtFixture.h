@@ -16,13 +16,14 @@
 #include "desktop/QtMainQueue.h"
 #include "platform/Environment.h"
 #include "platform/Log.h"
+#include "tests/support/CallsInFlight.h"
 
 namespace desktoptest {
 
 using namespace std::chrono_literals;
 
 // Runs Qt's events until `done` holds or `timeout` passes; returns whether it held.
-inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = testsupport::kPatience) {
     QElapsedTimer t;
     t.start();
     while (!done()) {

@@ -135,7 +135,7 @@ TEST_F(Screenshots, Tour) {
         if ((result = top<ResultPaymentViewController>())) return true;
         frames->push(code);
         return false;
-    }, 20s));
+    }));
     save("result", 700ms);
     // The payment's receipt, as "Lưu biên lai" writes it (the PDF beside it stays out of the docs).
     app->devices().documents->setChooser(
@@ -147,7 +147,8 @@ TEST_F(Screenshots, Tour) {
     click(controlFor(*result, "btnHistoryClicked:"));
     auto history = waitForTop<HistoryViewController>();
     ASSERT_NE(history, nullptr);
-    ASSERT_TRUE(waitFor([&] { return history->tbHistory->numberOfRowsInSection(0) > 0; }, 15s));
+    ASSERT_TRUE(waitForCalls());  // the rows are the list's answer
+    ASSERT_GT(history->tbHistory->numberOfRowsInSection(0), 0);
     save("history", 800ms);
 
     click(widgetOf(history->btnFromDate));

@@ -119,7 +119,7 @@ protected:
         ASSERT_NE(scanner->captureSession, nullptr);
         frames->pushStill(testsupport::qrFrame(640, 480, text, 220).toFrame());
         scanner->captureSession->waitUntilIdle();
-        ASSERT_TRUE(app.waitForCalls(15s));
+        ASSERT_TRUE(app.waitForCalls());
     }
 
     // Today's records as the sandbox lists them, asked directly (not through the misbehaving hop).
@@ -171,10 +171,10 @@ protected:
         return app.waitUntil([&] {
             auto t = app.window()->toasts().current();
             return t && t->text() == text;
-        }, 15s);
+        });
     }
     bool waitForAlert(const std::string& text) {
-        return app.waitUntil([&] { return app.alert() && app.alert()->message() == text; }, 15s);
+        return app.waitUntil([&] { return app.alert() && app.alert()->message() == text; });
     }
     // Moves the virtual clock a second at a time, answers handled in between, until `done`.
     bool advanceUntil(const std::function<bool()>& done, platform::Duration limit = 3min) {
@@ -197,7 +197,7 @@ protected:
     std::shared_ptr<HistoryViewController> openHistoryTab() {
         main->setTabbarIndex(0);
         app.loop->runPending();
-        EXPECT_TRUE(app.waitForCalls(15s));
+        EXPECT_TRUE(app.waitForCalls());
         return app.top<HistoryViewController>();
     }
 
@@ -263,7 +263,7 @@ TEST_P(FaultJourney, AFailedCardPaymentIsCheckedOrQuietAndOneRetryPaysOnce) {
     ASSERT_EQ(card->view(), card->passView);
     plain->setFault(GetParam().fault, "/payment");
     app.tap(*card, "btnNextViewPassClicked:");
-    ASSERT_TRUE(app.waitForCalls(15s));
+    ASSERT_TRUE(app.waitForCalls());
 
     if (outcomeUnknown()) {
         ASSERT_TRUE(waitForAlert(JournaledPayment::kNotDone));
@@ -281,7 +281,7 @@ TEST_P(FaultJourney, AFailedCardPaymentIsCheckedOrQuietAndOneRetryPaysOnce) {
 
     plain->setFault(Fault::None);
     app.tap(*card, "btnNextViewPassClicked:");
-    ASSERT_TRUE(app.waitForCalls(15s));
+    ASSERT_TRUE(app.waitForCalls());
     ASSERT_NE(app.top<ResultPaymentViewController>(), nullptr) << (app.alert() ? app.alert()->message() : "");
     EXPECT_EQ(todaysHistory().size(), before + 1);
 }
@@ -301,14 +301,14 @@ TEST_P(FaultJourney, HistoryFailureShowsTheToastKeepsItsRowsAndSearchesAgain) {
     plain->setFault(GetParam().fault, "/history");
     const auto sent = plain->count("/history");
     app.tap(*history, "btnSearchClicked:");
-    ASSERT_TRUE(app.waitForCalls(15s));
+    ASSERT_TRUE(app.waitForCalls());
     expectFailure(GetParam().logged, true);
     EXPECT_EQ(history->tbHistory->numberOfRowsInSection(0), rows);  // the list is not changed
     EXPECT_EQ(plain->count("/history"), sent + sentOnce());
 
     plain->setFault(Fault::None);
     app.tap(*history, "btnSearchClicked:");
-    ASSERT_TRUE(app.waitForCalls(15s));
+    ASSERT_TRUE(app.waitForCalls());
     EXPECT_FALSE(app.overlayUp());
     EXPECT_EQ(history->tbHistory->numberOfRowsInSection(0), std::min(rows + 1, 5));
 }
@@ -390,7 +390,7 @@ protected:
     }
     // The result on top, with the code of the sandbox's newest record: charged once, `before` + 1.
     void expectResultOfTheOneCharge(std::size_t before) {
-        ASSERT_TRUE(app.waitUntil([&] { return app.top<ResultPaymentViewController>() != nullptr; }, 15s))
+        ASSERT_TRUE(app.waitUntil([&] { return app.top<ResultPaymentViewController>() != nullptr; }))
             << (app.alert() ? app.alert()->message()
                             : app.window()->toasts().current() ? app.window()->toasts().current()->text() : "");
         app.settle();
@@ -424,7 +424,7 @@ TEST_F(LostAnswerJourney, AOneTimeAnswerLostAfterTheSandboxActedShowsItsResultAn
     auto scanner = openScanner();
     ASSERT_NE(scanner, nullptr);
     show(scanner, code->qrText());
-    ASSERT_TRUE(app.waitUntil([&] { return logged("internal server error (500)"); }, 15s));
+    ASSERT_TRUE(app.waitUntil([&] { return logged("internal server error (500)"); }));
     EXPECT_EQ(scanner->lbScanHint->text(), ZolentViewController::kChecking);
     EXPECT_EQ(scanner->captureSession, nullptr);  // no code is taken while the payment is checked
     EXPECT_EQ(app.window()->toasts().current(), nullptr);
@@ -453,8 +453,8 @@ TEST_F(LostAnswerJourney, ACardAnswerLostAfterTheSandboxActedShowsItsResultAndAS
     plain->setFault(Fault::DropReply, "/payment");
     plain->alsoFault(Fault::Error500Json, "/history");
     app.tap(*card, "btnNextViewPassClicked:");
-    ASSERT_TRUE(app.waitForCalls(15s));
-    ASSERT_TRUE(app.waitUntil([&] { return logged("internal server error (500)"); }, 15s));
+    ASSERT_TRUE(app.waitForCalls());
+    ASSERT_TRUE(app.waitUntil([&] { return logged("internal server error (500)"); }));
     EXPECT_EQ(plain->count("/payment"), 1u);
     EXPECT_FALSE(card->btnNextViewPass->isEnabled());
     EXPECT_EQ(card->btnNextViewPass->title(ui::ControlState::Normal), PaymentViewController::kChecking);
@@ -462,7 +462,7 @@ TEST_F(LostAnswerJourney, ACardAnswerLostAfterTheSandboxActedShowsItsResultAndAS
     // The driver taps "Thanh toán" again while the outcome is unknown: no log-in, no payment.
     const auto logins = plain->count("/login");
     app.tap(*card, "btnNextViewPassClicked:");
-    ASSERT_TRUE(app.waitForCalls(15s));
+    ASSERT_TRUE(app.waitForCalls());
     EXPECT_EQ(plain->count("/login"), logins);
     EXPECT_EQ(plain->count("/payment"), 1u);
 
@@ -547,7 +547,7 @@ TEST_F(LostAnswerJourney, UnreachableForAMinuteThenTheNextLaunchSettlesItAsPaid)
         app.launch();
         main = testsupport::signInAsDemoDriver(app);
         ASSERT_NE(main, nullptr);
-        ASSERT_TRUE(app.waitUntil([&] { return journal().back().state != JournalEntry::State::Pending; }, 15s));
+        ASSERT_TRUE(app.waitUntil([&] { return journal().back().state != JournalEntry::State::Pending; }));
         const auto recorded = todaysHistory();
         ASSERT_EQ(recorded.size(), before + 1);  // no new charge
         EXPECT_EQ(journal().back().state, JournalEntry::State::Paid);

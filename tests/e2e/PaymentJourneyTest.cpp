@@ -67,7 +67,7 @@ protected:
         ASSERT_NE(session, nullptr);
         frames->pushStill(testsupport::qrFrame(640, 480, text, 220).toFrame());
         session->waitUntilIdle();
-        ASSERT_TRUE(app.waitForCalls(15s));
+        ASSERT_TRUE(app.waitForCalls());
     }
 
     // Today's transactions as the sandbox lists them for the driver.
@@ -80,14 +80,14 @@ protected:
                 answered = true;
                 if (r && r->contains("DataInfo")) out = historiesFromDataInfo((*r)["DataInfo"]);
             });
-        EXPECT_TRUE(app.waitUntil([&] { return answered; }, 15s));
+        EXPECT_TRUE(app.waitUntil([&] { return answered; }));
         return out;
     }
 
     // Goes to the history tab from the result and reads its first row.
     void expectHistoryShowsFirst(const std::shared_ptr<ResultPaymentViewController>& result, const std::string& code) {
         app.tap(*result, "btnHistoryClicked:");
-        ASSERT_TRUE(app.waitForCalls(15s));
+        ASSERT_TRUE(app.waitForCalls());
         auto history = app.top<HistoryViewController>();
         ASSERT_NE(history, nullptr);
         ASSERT_GE(history->tbHistory->numberOfRowsInSection(0), 1);
@@ -173,8 +173,8 @@ TEST_F(PaymentJourney, ACardSerialIsPaidWithTheHoldersPassword) {
     ASSERT_EQ(card->view(), card->passView);
     app.type(card->txtPassword, holder.password);
     app.tap(*card, "btnNextViewPassClicked:");
-    ASSERT_TRUE(app.waitUntil([&] { return app.top<ResultPaymentViewController>() != nullptr || app.alert(); }, 15s));
-    ASSERT_TRUE(app.waitForCalls(15s));
+    ASSERT_TRUE(app.waitUntil([&] { return app.top<ResultPaymentViewController>() != nullptr || app.alert(); }));
+    ASSERT_TRUE(app.waitForCalls());
     auto result = app.top<ResultPaymentViewController>();
     ASSERT_NE(result, nullptr) << (app.alert() ? app.alert()->message() : "");
     EXPECT_EQ(result->lblAmount->text(), "150.000 VNĐ");

@@ -155,7 +155,7 @@ TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
         auto scan = [&](const std::shared_ptr<ZolentViewController>& scanner, const std::string& text) {
             frames->pushStill(testsupport::qrFrame(640, 480, text, 220).toFrame());
             scanner->captureSession->waitUntilIdle();
-            ASSERT_TRUE(app.waitForCalls(15s));
+            ASSERT_TRUE(app.waitForCalls());
         };
         auto code = server->payments().issueOneTimeCode(holder.accountName, 0, "");
         ASSERT_TRUE(code);
@@ -178,14 +178,14 @@ TEST(SecretLeak, NoSecretInLogsSettingsOrFilesAfterTheWholeJourney) {
         app.tap(*card, "btnNextClicked:");
         app.type(card->txtPassword, holder.password);
         app.tap(*card, "btnNextViewPassClicked:");
-        ASSERT_TRUE(app.waitForCalls(15s));
+        ASSERT_TRUE(app.waitForCalls());
         ASSERT_TRUE(app.top<ResultPaymentViewController>()) << (app.alert() ? app.alert()->message() : "");
         ASSERT_FALSE(card->token.empty());
         codes.push_back(card->token);
 
         // History, then log out from the account tab.
         app.top<ResultPaymentViewController>()->btnHistoryClicked(*card->view());
-        ASSERT_TRUE(app.waitForCalls(15s));
+        ASSERT_TRUE(app.waitForCalls());
         auto history = app.top<HistoryViewController>();
         ASSERT_TRUE(history);
         EXPECT_EQ(history->listHistory.size(), 2u);

@@ -76,9 +76,8 @@ TEST_F(JournalScreens, TheHistoryListMarksAnUnresolvedPaymentUntilACheckSettlesI
     j.markPending(entry.id);
     http.reply(kHistoryPath, {500, "application/json", "{}"});
     main->setTabbarIndex(MainViewController::kHistoryTab);
-    ASSERT_TRUE(
-        app.waitUntil([&] { return requestsTo(kHistoryPath).size() >= 2; }));  // the list and the check
-    ASSERT_TRUE(app.waitForCalls());
+    ASSERT_TRUE(app.waitForCalls());  // the list and the check
+    EXPECT_GE(requestsTo(kHistoryPath).size(), 2u);
     auto history = app.top<HistoryViewController>();
     ASSERT_NE(history, nullptr);
     ASSERT_EQ(history->tbHistory->numberOfRowsInSection(0), 1);
@@ -97,10 +96,10 @@ TEST_F(JournalScreens, TheHistoryListMarksAnUnresolvedPaymentUntilACheckSettlesI
     // The next time the tab opens the server answers: the payment went through.
     http.reply(kHistoryPath, paidRecord("85000", "2016-03-05 12:00:02", "1000000013"));
     main->setTabbarIndex(MainViewController::kPaymentTab);
-    app.settle();
+    ASSERT_TRUE(app.waitForCalls());
     main->setTabbarIndex(MainViewController::kHistoryTab);
-    ASSERT_TRUE(app.waitUntil([&] { return journal().find(entry.id)->state == JournalEntry::State::Paid; }));
-    app.settle();
+    ASSERT_TRUE(app.waitForCalls());  // the list and the check, both answered
+    ASSERT_EQ(journal().find(entry.id)->state, JournalEntry::State::Paid);
     EXPECT_EQ(journal().find(entry.id)->transid, "1000000013");
     ASSERT_EQ(history->tbHistory->numberOfRowsInSection(0), 1);  // the server's record alone
     cell = std::dynamic_pointer_cast<HistoryViewCell>(history->tbHistory->cellForRow({0, 0}));

@@ -42,7 +42,7 @@ inline std::shared_ptr<MainViewController> signIn(AppHarness& app, const std::st
     app.type(login->txtPhoneNumber, phone);
     app.type(login->txtPassword, password);
     app.tap(*login, "btnLoginClicked:");
-    if (!app.waitForCalls(15s)) {
+    if (!app.waitForCalls()) {
         ADD_FAILURE() << "the sign-in got no answer";
         return nullptr;
     }
@@ -51,7 +51,7 @@ inline std::shared_ptr<MainViewController> signIn(AppHarness& app, const std::st
         ADD_FAILURE() << "not signed in: " << steps::shown(app, login.get());
         return nullptr;
     }
-    if (!app.waitForCalls(15s)) ADD_FAILURE() << "the tab bar's first calls got no answer";
+    if (!app.waitForCalls()) ADD_FAILURE() << "the tab bar's first calls got no answer";
     return main;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/UrlOpener.h"
 #include "service/BackendManager.h"
 #include "service/SettingsStore.h"
+#include "tests/support/CallsInFlight.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestHttpServer.h"
 #include "toolkit/AlertView.h"
@@ -45,7 +46,7 @@ public:
     explicit AppHarness(std::filesystem::path dataDirectory);
     ~AppHarness() {
         // Answers still on their way are handled while the device is still there.
-        loop->runUntil([this] { return BaseViewController::callsInFlight() <= callsBefore_; }, 2s);
+        loop->runUntil([this] { return CallsInFlight::endedSince(callsBefore_); }, 2s);
         if (app_) app_->setWindow(nullptr);
         app_.reset();
         AppDelegate::setSharedInstance(nullptr);
@@ -72,8 +73,8 @@ public:
         return app_;
     }
     // Waits until the launch's version check has been answered and handled.
-    bool waitForVersionCheck(std::chrono::milliseconds timeout = 10s) {
-        const bool done = loop->runUntil([this] { return versionAnswers_ > 0; }, timeout);
+    bool waitForVersionCheck(std::chrono::milliseconds timeout = kPatience) {
+        const bool done = waitUntil([this] { return versionAnswers_ > 0; }, timeout);
         settle();
         return done;
     }
@@ -105,12 +106,13 @@ public:
         return all;
     }
 
-    // Waits (real time, deadline `timeout`) until every screen's server call has answered, then
-    // lets transitions and fades finish.
-    bool waitForCalls(std::chrono::milliseconds timeout = 10s) {
-        loop->runPending();
+    // Waits (real time, deadline `timeout`) until every server call has been answered and
+    // handled, the screens' own and the others (CallsInFlight), and the main queue has nothing
+    // left to run; then lets transitions and fades finish. What a test reads or taps after a
+    // change of state that made calls, it reads once this holds.
+    bool waitForCalls(std::chrono::milliseconds timeout = kPatience) {
         const bool done =
-            loop->runUntil([this] { return BaseViewController::callsInFlight() <= callsBefore_; }, timeout);
+            waitUntil([this] { return loop->runPending() == 0 && CallsInFlight::endedSince(callsBefore_); }, timeout);
         settle();
         return done;
     }
@@ -119,9 +121,14 @@ public:
     // Paths on the bases of one server (TestHttpServer replies by path).
     static std::string driver(const std::string& op) { return "/Mavrin/api/driver" + op; }
     static std::string general(const std::string& op) { return "/Mavrin/api/general" + op; }
-    // Waits (real time) until `done` holds.
-    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-        return loop->runUntil(done, timeout);
+    // Waits (real time, deadline `timeout`) until `done` holds, running the main queue meanwhile.
+    // The loop wakes for its own tasks only: a condition that another thread changes (a server's
+    // request count) is looked at again every few milliseconds too.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!loop->runUntil(done, 5ms))
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+        return true;
     }
     // Moves the virtual clock (running what falls due).
     void advance(platform::Duration by) { loop->advance(by); }
@@ -151,7 +158,7 @@ private:
     std::shared_ptr<AppDelegate> app_;
     int versionAnswers_ = 0;
     // Calls a harness before this one left unanswered (its device is gone; they never will be).
-    std::size_t callsBefore_ = BaseViewController::callsInFlight();
+    CallsInFlight callsBefore_;
 };
 
 }  // namespace testsupport
