@@ -10,7 +10,11 @@ CMAKE_ARGS ?=
 # Our own builds treat warnings as errors; a plain CMake configure (a packager's, a user's) does not.
 WERROR     := -DFAREPAY_WERROR=ON
 
-.PHONY: all deps certs configure build test test-asan run bench fuzz screenshots package test-packages clean
+STRESS_RUNS ?= 10
+STRESS_CPUS ?= 0,1
+STRESS_JOBS ?= 2
+
+.PHONY: all deps certs configure build test asan-build test-asan test-stress run bench fuzz screenshots package test-packages clean
 
 all: build
 
@@ -32,13 +36,25 @@ test: build
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the Qt front end's
 # tests included, without the benchmarks. Any report fails the test that made it; the only leaks
 # let through are Qt's and its system libraries' own, each named with its reason in the file.
-test-asan: deps certs
+# The build, the sanitizers' options and ctest's arguments are shared with test-stress.
+ASAN_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan-qt.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ASAN_CTEST_ARGS := --output-on-failure --timeout 900 -LE nosan
+
+asan-build: deps certs
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFAREPAY_SANITIZE=ON -DFAREPAY_DESKTOP=ON -DFAREPAY_BENCH=OFF $(WERROR) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan-qt.supp:print_suppressions=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 900 -LE nosan
+
+test-asan: asan-build
+	@cd $(ASAN_BUILD) && $(ASAN_ENV) ctest $(ASAN_CTEST_ARGS) -j $(JOBS)
+
+# test-asan's suite STRESS_RUNS times as a small, busy CI machine runs it: pinned to the cores
+# STRESS_CPUS with STRESS_JOBS tests at once, every other core kept busy; it stops at the first
+# failing run (scripts/stress-test.sh).
+test-stress: asan-build
+	@$(ASAN_ENV) STRESS_CPUS=$(STRESS_CPUS) ./scripts/stress-test.sh $(ASAN_BUILD) $(STRESS_RUNS) \
+	  $(ASAN_CTEST_ARGS) -j $(STRESS_JOBS)
 
 # Each libFuzzer target for FUZZ_SECONDS, from a copy of its seed corpus in fuzz/corpus-work/
 # (what it learns stays there, out of git). Crashes are written to fuzz/corpus-work/ and fail the run.
