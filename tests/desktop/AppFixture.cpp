@@ -5,6 +5,7 @@
 #include "service/BackendManager.h"
 #include "service/SettingsStore.h"
 #include "tests/support/InProcessSandbox.h"
+#include "toolkit/LoadingOverlay.h"
 
 namespace desktoptest {
 
@@ -41,7 +42,14 @@ std::shared_ptr<ui::ViewController> AppTest::topScreen() const {
 }
 
 bool AppTest::waitForCalls(std::chrono::milliseconds timeout) {
-    const bool done = waitFor([this] { return testsupport::CallsInFlight::endedSince(callsBefore); }, timeout);
+    auto overlayLeft = [this] {
+        bool left = false;
+        if (auto window = app->delegate() ? app->delegate()->window() : nullptr)
+            window->visit([&left](ui::View& v) { left = left || dynamic_cast<ui::LoadingOverlay*>(&v) != nullptr; });
+        return left;
+    };
+    const bool done = waitFor(
+        [&] { return testsupport::CallsInFlight::endedSince(callsBefore) && !overlayLeft(); }, timeout);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return done;

@@ -47,9 +47,9 @@ protected:
         return found;
     }
 
-    // Waits until every server call has been answered and handled (CallsInFlight) and what their
-    // answers posted has run: what a test reads or clicks after a change of state that made
-    // calls, it reads once this holds (a screen's overlay takes the clicks till then).
+    // Waits until every server call has been answered and handled (CallsInFlight) and every
+    // loading overlay has faded out and gone: what a test reads or clicks after a change of state
+    // that made calls, it reads once this holds (an overlay's widget takes the clicks till then).
     bool waitForCalls(std::chrono::milliseconds timeout = testsupport::kPatience);
 
     QWidget* widgetOf(const std::shared_ptr<ui::View>& v) const {
