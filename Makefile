@@ -24,8 +24,11 @@ deps:
 certs:
 	@./scripts/make-certs.sh var/certs
 
+# The Release configuration, as a user's plain `cmake -DCMAKE_BUILD_TYPE=Release` makes it: with
+# warnings as errors here, what GCC reports only at -O3 (its -Wrestrict false positives inside
+# std::string among them) fails `make test` instead of reaching a user's build.
 configure: deps certs
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(WERROR) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

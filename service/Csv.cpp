@@ -21,7 +21,9 @@ std::string CsvWriter::field(std::string_view raw) {
     std::string_view value = raw;
     if (!raw.empty() && std::string_view("=+-@\t\r").find(raw.front()) != std::string_view::npos &&
         !plainInteger(raw)) {
-        guarded = "'" + std::string(raw);
+        guarded.reserve(raw.size() + 1);
+        guarded.push_back('\'');
+        guarded.append(raw);
         value = guarded;
     }
     const bool edgeSpace = !value.empty() && (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' ||

@@ -25,7 +25,7 @@ const std::vector<std::string>& corpusKinds() {
 std::string codeText(std::mt19937& rng, int i) {
     std::uniform_int_distribution<int> digits(100000, 999999);
     switch (i % 3) {
-    case 0: return "T" + std::to_string(digits(rng)) + "_1";
+    case 0: return std::string(1, 'T').append(std::to_string(digits(rng))).append("_1");
     case 1: return "CARD-" + std::to_string(digits(rng)) + std::to_string(digits(rng));
     default:
         return "PAY|" + std::to_string(digits(rng)) + "|TAXI-" + std::to_string(digits(rng) % 9000 + 1000) +

@@ -141,7 +141,7 @@ class AccessibleNamesTour : public Accessibility {
             for (QWidget* w : window->findChildren<QWidget*>()) {
                 if (!w->isVisibleTo(window) || !actionable(w)) continue;
                 std::string what = w->metaObject()->className();
-                if (!w->objectName().isEmpty()) what += " " + w->objectName().toStdString();
+                if (!w->objectName().isEmpty()) what.append(" ").append(w->objectName().toStdString());
                 table.push_back({stop, what, accessibleName(w), w->size()});
                 // Fields under the contact picker are the screen's below it, seen at its own stop.
                 if (auto* field = qobject_cast<QLineEdit*>(w); field && !place.empty())

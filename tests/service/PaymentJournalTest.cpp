@@ -157,13 +157,7 @@ struct OutcomeCase {
     PaymentOutcome outcome;
 };
 
-Error err(const char* domain, long code) {
-    Error e;
-    e.domain = domain;
-    e.code = code;
-    e.localizedDescription = "x";
-    return e;
-}
+Error err(const char* domain, long code) { return Error{domain, code, std::string(1, 'x'), {}}; }
 
 TEST(PaymentOutcomes, EachEndIsAnsweredNotSentOrUnknown) {
     const OutcomeCase cases[] = {
