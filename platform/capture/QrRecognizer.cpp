@@ -30,6 +30,10 @@ struct QrRecognizer::Pass {
     int calls = 0;          // made on this frame
 };
 
+// Nanoseconds a pixel costs each kind of zxing call on a desktop core (tryHarder, fast,
+// region-wide and fixed threshold): where the measured costs start.
+constexpr std::array<double, 4> kDesktopCostPerPixel{8, 4, 4, 4};
+
 struct QrRecognizer::Hints {
     ZXing::DecodeHints zx;    // the configured search
     ZXing::DecodeHints fast;  // without tryHarder, a fraction of the cost
@@ -231,9 +235,7 @@ QrRecognizer::QrRecognizer(Options options)
       hints_(std::make_unique<Hints>()),
       pictures_(std::make_unique<Pictures>()),
       pass_(std::make_unique<Pass>()),
-      // What a pixel costs each kind of call on a desktop core, until measured: tryHarder, fast,
-      // region-wide and fixed threshold.
-      costPerPixel_{8, 4, 4, 4} {
+      costPerPixel_{kDesktopCostPerPixel} {
     for (auto* h : {&hints_->zx, &hints_->fast, &hints_->global, &hints_->fixed})
         h->setFormats(ZXing::BarcodeFormat::QRCode)
             .setTryRotate(options_.tryRotate)
@@ -277,8 +279,12 @@ QrRecognizer::Admission QrRecognizer::admit(double pixels, std::size_t kind) {
     Pass& p = *pass_;
     if (p.stoppedAt >= 0) return Admission::Later;
     if (p.index < p.skip) return Admission::Never;
-    // The first call of a frame always runs: however slow the machine, every frame moves on.
-    if (!p.limited || p.calls == 0) return Admission::Now;
+    if (!p.limited) return Admission::Now;
+    // A call that costs a desktop core more than a whole frame's budget is left to still
+    // pictures: judged by its size alone, so that what live frames try is the same on any machine.
+    if (std::chrono::nanoseconds(static_cast<std::int64_t>(kDesktopCostPerPixel[kind] * pixels)) > p.budget) return Admission::Never;
+    // The first call of a frame runs however late the look ended: every frame moves on.
+    if (p.calls == 0) return Admission::Now;
     // With a quarter to spare: a call costs more on some pictures than on most.
     const auto estimate = std::chrono::nanoseconds(static_cast<std::int64_t>(1.25 * costPerPixel_[kind] * pixels));
     if (now() - p.start + estimate > p.budget) {
