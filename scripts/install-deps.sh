@@ -10,7 +10,7 @@ packages=(
   libzxing-dev libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libicu-dev libsqlite3-dev
   libpng-dev zlib1g-dev libcpp-httplib-dev libpugixml-dev libsecret-1-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth gnome-keyring dbus-x11 libglib2.0-bin imagemagick fonts-dejavu-core poppler-utils
-  gstreamer1.0-plugins-good curl
+  gstreamer1.0-plugins-good libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev curl
   file desktop-file-utils appstream fonts-dejavu-extra python3
 )
 

@@ -12,16 +12,44 @@
 #include <QVideoSink>
 
 #include "desktop/MediaBackend.h"
+#include "desktop/media/CameraFormat.h"
 #include "desktop/media/VideoFrameLuma.h"
 
 namespace desktop {
 
 namespace {
 
+CameraMode::Encoding encodingOf(QVideoFrameFormat::PixelFormat format) {
+    switch (format) {
+    case QVideoFrameFormat::Format_NV12:
+    case QVideoFrameFormat::Format_NV21:
+    case QVideoFrameFormat::Format_YUV420P:
+    case QVideoFrameFormat::Format_YV12:
+    case QVideoFrameFormat::Format_Y8:
+    case QVideoFrameFormat::Format_YUYV:
+    case QVideoFrameFormat::Format_UYVY: return CameraMode::Encoding::Luminance;
+    case QVideoFrameFormat::Format_Jpeg: return CameraMode::Encoding::Compressed;
+    default: return CameraMode::Encoding::Converted;
+    }
+}
+
+// The camera's format best for reading codes (left to Qt, a webcam's largest MJPEG or its
+// smallest raw size is taken).
+void chooseFormat(QCamera& camera) {
+    const auto formats = camera.cameraDevice().videoFormats();
+    std::vector<CameraMode> modes;
+    for (const auto& f : formats)
+        modes.push_back({f.resolution().width(), f.resolution().height(), encodingOf(f.pixelFormat()), f.maxFrameRate()});
+    const int chosen = chooseCameraMode(modes);
+    if (chosen < 0) return;
+    camera.setCameraFormat(formats[chosen]);
+}
+
 class QtLiveCamera : public LiveCamera {
 public:
     QtLiveCamera(std::function<void(GreyFrame&&)> frame, std::function<void(const QString&)> error)
         : camera_(QMediaDevices::defaultVideoInput()) {
+        chooseFormat(camera_);
         session_.setCamera(&camera_);
         session_.setVideoSink(&sink_);
         // Frames arrive on the camera's thread; they go straight on.
