@@ -94,8 +94,7 @@ std::vector<Reader> variants() {
     return v;
 }
 
-// The frame budget the live frames are held to (12 ms for a 1080p frame on one core, in
-// proportion to the pixels, never under 4 ms).
+// The frame budget ours holds its live frames to (its default options).
 double budgetMs(int width, int height) {
     static const QrRecognizer defaults;
     return std::chrono::duration<double, std::milli>(defaults.budgetFor(width, height)).count();

@@ -51,8 +51,8 @@ public:
         // proportion to its pixels, never under minimumBudget. A pass that would not fit waits
         // for the next frame, which goes on from there (a camera's next frame shows much the
         // same); one that could never fit is left to still pictures. Zero: no budget.
-        std::chrono::nanoseconds frameBudget = std::chrono::milliseconds(12);
-        std::chrono::nanoseconds minimumBudget = std::chrono::milliseconds(4);
+        std::chrono::nanoseconds frameBudget = std::chrono::milliseconds(8);
+        std::chrono::nanoseconds minimumBudget = std::chrono::microseconds(2500);
         // The clock the budget is kept by; empty: the steady clock. Tests drive their own.
         std::function<std::chrono::nanoseconds()> clock;
     };
