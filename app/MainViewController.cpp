@@ -1,6 +1,7 @@
 #include "app/MainViewController.h"
 
 #include "app/ControllerRegistry.h"
+#include "screens/payment/InterruptedPayments.h"
 #include "toolkit/NavigationController.h"
 #include "toolkit/TabBar.h"
 
@@ -9,7 +10,7 @@ MainViewController::MainViewController(std::string layoutName) : BaseViewControl
 void MainViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     SetTabBar();
-    launchCheck_ = PaymentReconciler::checkAll(PaymentJournal(BackendManager::ShareInstance()->prefs), nullptr);
+    launchCheck_ = interrupted_payments::checkAndTell(PaymentReconciler::Tries::UntilSettled);
 }
 
 std::shared_ptr<ui::NavigationController> MainViewController::tabBarItemWithClass(const std::string& className,

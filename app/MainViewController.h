@@ -28,6 +28,7 @@ public:
     std::shared_ptr<ui::TabBarController> tabBarController;
 
 private:
-    // Payments a previous run left without an outcome, checked once the account is logged in.
+    // Payments a previous run left without an outcome, checked once the account is logged in, and
+    // each told as it settles.
     std::shared_ptr<PaymentReconciler> launchCheck_;
 };

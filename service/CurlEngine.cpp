@@ -132,7 +132,7 @@ void CurlEngine::refuseAll() {
             fresh.swap(incoming_);
         }
         for (auto& r : fresh)
-            deliver(*r, {makeError(kNetworkErrorDomain, CURLE_FAILED_INIT, "The request could not be started. (" +
+            deliver(*r, {transport::unsentError(CURLE_FAILED_INIT, "The request could not be started. (" +
                                                                              loadError_ + ")"),
                          std::nullopt});
     }
@@ -195,7 +195,7 @@ std::unique_ptr<CurlEngine::Handle> CurlEngine::makeHandle() {
 
 void CurlEngine::start(std::unique_ptr<Request> request) {
     if (!hostCheck_.allows(*api_, request->url)) {
-        deliver(*request, {makeError(kNetworkErrorDomain, CURLE_PEER_FAILED_VERIFICATION,
+        deliver(*request, {transport::unsentError(CURLE_PEER_FAILED_VERIFICATION,
                                      "The certificate for this server is invalid. (the address does not name " +
                                          printable(hostCheck_.host()) + ")"),
                            std::nullopt});
@@ -210,7 +210,7 @@ void CurlEngine::start(std::unique_ptr<Request> request) {
     }
     if (!h) {
         deliver(*request,
-                {makeError(kNetworkErrorDomain, CURLE_OUT_OF_MEMORY, "The request could not be started."), std::nullopt});
+                {transport::unsentError(CURLE_OUT_OF_MEMORY, "The request could not be started."), std::nullopt});
         return;
     }
     CURL* easy = h->easy;
@@ -229,7 +229,7 @@ void CurlEngine::start(std::unique_ptr<Request> request) {
     }
     if (api_->multi_add_handle(multi_, easy) != CURLM_OK) {
         deliver(*h->request,
-                {makeError(kNetworkErrorDomain, CURLE_FAILED_INIT, "The request could not be started."), std::nullopt});
+                {transport::unsentError(CURLE_FAILED_INIT, "The request could not be started."), std::nullopt});
         return;  // the handle is dropped: its state is unknown
     }
     active_.emplace(easy, std::move(h));
@@ -249,6 +249,9 @@ void CurlEngine::finish(CURL* easy, CURLcode code) {
     HttpResult result;
     if (code != CURLE_OK) {
         result.error = makeError(kNetworkErrorDomain, code, networkDescription(*api_, code, h->detail));
+        long written = 0;  // bytes of the request handed to the connection
+        api_->easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &written);
+        transport::markRequestWritten(*result.error, written > 0);
     } else {
         long status = 0;
         char* type = nullptr;

@@ -3,13 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 
 #include "platform/Environment.h"
+#include "platform/Log.h"
 #include "service/Json.h"
+#include "service/crypto/Crypto.h"
 
 namespace {
+
+constexpr std::size_t kDigestKeyBytes = 32;
 
 const char* kindName(JournalEntry::Kind k) { return k == JournalEntry::Kind::Card ? "card" : "onetime"; }
 
@@ -51,10 +54,14 @@ JSON toJson(const JournalEntry& e) {
                 {"saleAccount", e.saleAccount},
                 {"holder", e.holderAccount},
                 {"code", e.maskedCode},
+                {"digest", e.codeDigest},
                 {"sentAt", e.sentAt},
                 {"state", stateName(e.state)},
                 {"transid", e.transid},
-                {"run", e.run}};
+                {"run", e.run},
+                {"windowRun", e.windowRun},
+                {"windowFrom", e.windowFrom},
+                {"told", e.told}};
 }
 
 JournalEntry fromJson(const JSON& o) {
@@ -65,14 +72,61 @@ JournalEntry fromJson(const JSON& o) {
     e.saleAccount = text(o, "saleAccount");
     e.holderAccount = text(o, "holder");
     e.maskedCode = text(o, "code");
+    e.codeDigest = text(o, "digest");
     e.sentAt = number(o, "sentAt");
     e.state = stateFrom(text(o, "state"));
     e.transid = text(o, "transid");
     e.run = text(o, "run");
+    e.windowRun = text(o, "windowRun");
+    e.windowFrom = number(o, "windowFrom");
+    auto told = o.find("told");
+    e.told = told != o.end() && told->is_boolean() && told->get<bool>();
     return e;
 }
 
+std::int64_t wallSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(platform::wallNow().time_since_epoch()).count();
+}
+
+std::string hex(const std::string& bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 0x0F]);
+    }
+    return out;
+}
+
 }  // namespace
+
+bool JournalEntry::samePayment(const JournalEntry& o) const {
+    if (kind != o.kind || amount != o.amount || saleAccount != o.saleAccount) return false;
+    if (kind == Kind::Card && holderAccount != o.holderAccount) return false;
+    if (!codeDigest.empty() && !o.codeDigest.empty()) return codeDigest == o.codeDigest;
+    return maskedCode == o.maskedCode;
+}
+
+// The journal as stored: readable (an array of objects, or nothing yet) or not.
+struct PaymentJournal::Stored {
+    bool readable = true;
+    std::string raw;
+    std::vector<JournalEntry> list;
+
+    static Stored read(const SettingsStore* prefs) {
+        Stored s;
+        if (!prefs) return s;
+        const auto stored = prefs->stringForKey(kKey);
+        if (!stored) return s;
+        s.raw = *stored;
+        const JSON list = JSON::parse(*stored, nullptr, false);
+        s.readable = list.is_array() && std::all_of(list.begin(), list.end(),
+                                                    [](const JSON& item) { return item.is_object(); });
+        if (s.readable)
+            for (const auto& item : list) s.list.push_back(fromJson(item));
+        return s;
+    }
+};
 
 PaymentJournal::PaymentJournal(std::shared_ptr<SettingsStore> prefs) : prefs_(std::move(prefs)) {}
 
@@ -86,72 +140,150 @@ const std::string& PaymentJournal::currentRun() {
     return run;
 }
 
-std::vector<JournalEntry> PaymentJournal::entries() const {
-    std::vector<JournalEntry> out;
-    if (!prefs_) return out;
-    const auto stored = prefs_->stringForKey(kKey);
-    if (!stored) return out;
-    const JSON list = JSON::parse(*stored, nullptr, false);
-    if (!list.is_array()) return out;
-    for (const auto& item : list)
-        if (item.is_object()) out.push_back(fromJson(item));
-    return out;
+std::int64_t PaymentJournal::clockMillis(platform::TimePoint t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
-void PaymentJournal::save(std::vector<JournalEntry> list) {
-    if (!prefs_) return;
-    // Unresolved entries are all kept; of the settled ones the newest.
+std::optional<std::string> PaymentJournal::digestOf(const std::string& code) const {
+    if (!prefs_) return std::nullopt;
+    auto key = prefs_->stringForKey(kDigestKeyKey);
+    if (!key || key->size() != kDigestKeyBytes * 2) {
+        const std::string fresh = crypto::randomBytes(kDigestKeyBytes);
+        if (fresh.size() != kDigestKeyBytes) return std::nullopt;
+        // A key that does not last would make the same code look different after a restart.
+        if (!prefs_->setString(hex(fresh), kDigestKeyKey)) return std::nullopt;
+        key = hex(fresh);
+    }
+    auto digest = crypto::hmacSha256Hex(*key, code);
+    if (digest.empty()) return std::nullopt;
+    return digest;
+}
+
+std::vector<JournalEntry> PaymentJournal::entries() const { return Stored::read(prefs_.get()).list; }
+
+std::optional<std::vector<JournalEntry>> PaymentJournal::forChange() {
+    if (!prefs_) return std::nullopt;
+    auto stored = Stored::read(prefs_.get());
+    if (stored.readable) return std::move(stored.list);
+    // Kept for a person to look at under the first free key; only then may the journal start anew.
+    std::string aside = kAsideKey;
+    for (int n = 2; prefs_->stringForKey(aside); ++n) aside = std::string(kAsideKey) + "." + std::to_string(n);
+    if (!prefs_->setString(stored.raw, aside)) {
+        platform::log("The payment journal cannot be read and cannot be set aside; it is left as it is");
+        return std::nullopt;
+    }
+    platform::log("The payment journal cannot be read; it is kept under %@ and a new one begins", {aside});
+    return std::vector<JournalEntry>{};
+}
+
+bool PaymentJournal::save(std::vector<JournalEntry> list) {
+    if (!prefs_) return false;
+    // Unresolved entries are all kept; of the settled ones the newest, and any whose record a
+    // check could still meet: a paid entry's transaction code stays taken while the record could
+    // fall inside the times of an unresolved entry or of one sent from now on.
+    std::int64_t horizon = wallSeconds();
+    for (const auto& e : list)
+        if (e.unresolved()) horizon = std::min(horizon, e.sentAt);
+    horizon -= (kRecordBefore + kRecordAfter).count();
     std::size_t resolved = 0;
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (!it->unresolved()) ++resolved;
+    for (const auto& e : list)
+        if (!e.unresolved()) ++resolved;
     JSON out = JSON::array();
     for (const auto& e : list) {
         if (!e.unresolved() && resolved > kResolvedKept) {
-            --resolved;
-            continue;
+            const bool mayBeMet = e.state == JournalEntry::State::Paid && e.sentAt >= horizon;
+            if (!mayBeMet) {
+                --resolved;
+                continue;
+            }
         }
         out.push_back(toJson(e));
     }
-    prefs_->setString(out.dump(), kKey);
+    if (!prefs_->setString(out.dump(), kKey)) {
+        platform::log("The payment journal could not be written");
+        return false;
+    }
+    return true;
 }
 
-JournalEntry PaymentJournal::begin(JournalEntry::Kind kind, std::int64_t amount,
-                                   const std::string& saleAccount, const std::string& holderAccount,
-                                   const std::string& maskedCode) {
-    auto list = entries();
-    JournalEntry e;
-    for (const auto& old : list) e.id = std::max(e.id, old.id);
+std::optional<JournalEntry> PaymentJournal::begin(const JournalEntry& like) {
+    if (like.codeDigest.empty()) return std::nullopt;
+    auto list = forChange();
+    if (!list) return std::nullopt;
+    JournalEntry e = like;
+    e.id = 0;
+    for (const auto& old : *list) e.id = std::max(e.id, old.id);
     ++e.id;
-    e.kind = kind;
-    e.amount = amount;
-    e.saleAccount = saleAccount;
-    e.holderAccount = holderAccount;
-    e.maskedCode = maskedCode;
-    e.sentAt =
-        std::chrono::duration_cast<std::chrono::seconds>(platform::wallNow().time_since_epoch()).count();
+    e.sentAt = wallSeconds();
     e.state = JournalEntry::State::Sending;
+    e.transid.clear();
     e.run = currentRun();
-    list.push_back(e);
-    save(std::move(list));
+    e.windowRun.clear();
+    e.windowFrom = 0;
+    e.told = false;
+    list->push_back(e);
+    if (!save(std::move(*list))) return std::nullopt;
     return e;
 }
 
-void PaymentJournal::update(std::int64_t id, JournalEntry::State state, const std::string& transid) {
-    auto list = entries();
-    for (auto& e : list) {
+template <class Change>
+bool PaymentJournal::change(std::int64_t id, Change&& apply) {
+    auto list = forChange();
+    if (!list) return false;
+    for (auto& e : *list) {
         if (e.id != id) continue;
-        e.state = state;
-        e.transid = transid;
-        save(std::move(list));
-        return;
+        if (!apply(e)) return true;  // nothing to change
+        return save(std::move(*list));
     }
+    return false;
 }
 
-void PaymentJournal::markPending(std::int64_t id) { update(id, JournalEntry::State::Pending, {}); }
-void PaymentJournal::markPaid(std::int64_t id, const std::string& transid) {
-    update(id, JournalEntry::State::Paid, transid);
+bool PaymentJournal::markPending(std::int64_t id) {
+    const auto now = clockMillis(platform::mainQueue().now());
+    return change(id, [now](JournalEntry& e) {
+        e.state = JournalEntry::State::Pending;
+        e.transid.clear();
+        e.windowRun = currentRun();
+        e.windowFrom = now;
+        return true;
+    });
 }
-void PaymentJournal::markNotPaid(std::int64_t id) { update(id, JournalEntry::State::NotPaid, {}); }
+
+bool PaymentJournal::startWindow(std::int64_t id) {
+    const auto now = clockMillis(platform::mainQueue().now());
+    return change(id, [now](JournalEntry& e) {
+        if (e.windowRun == currentRun()) return false;
+        e.windowRun = currentRun();
+        e.windowFrom = now;
+        return true;
+    });
+}
+
+bool PaymentJournal::markPaid(std::int64_t id, const std::string& transid) {
+    return change(id, [&transid](JournalEntry& e) {
+        e.state = JournalEntry::State::Paid;
+        e.transid = transid;
+        return true;
+    });
+}
+
+bool PaymentJournal::markNotPaid(std::int64_t id) {
+    return change(id, [](JournalEntry& e) {
+        e.state = JournalEntry::State::NotPaid;
+        e.transid.clear();
+        return true;
+    });
+}
+
+bool PaymentJournal::claimTelling(std::int64_t id) {
+    bool claimed = false;
+    change(id, [&claimed](JournalEntry& e) {
+        if (e.told) return false;
+        e.told = claimed = true;
+        return true;
+    });
+    return claimed;
+}
 
 std::optional<JournalEntry> PaymentJournal::find(std::int64_t id) const {
     for (auto& e : entries())
@@ -159,16 +291,9 @@ std::optional<JournalEntry> PaymentJournal::find(std::int64_t id) const {
     return std::nullopt;
 }
 
-std::optional<JournalEntry> PaymentJournal::unresolvedLike(const JournalEntry& like,
-                                                           std::int64_t exceptId) const {
-    for (auto& e : entries()) {
-        if (e.id == exceptId || !e.unresolved() || e.kind != like.kind || e.amount != like.amount ||
-            e.saleAccount != like.saleAccount)
-            continue;
-        const bool same = like.kind == JournalEntry::Kind::Card ? e.holderAccount == like.holderAccount
-                                                                : e.maskedCode == like.maskedCode;
-        if (same) return e;
-    }
+std::optional<JournalEntry> PaymentJournal::unresolvedLike(const JournalEntry& like, std::int64_t exceptId) const {
+    for (auto& e : entries())
+        if (e.id != exceptId && e.unresolved() && e.samePayment(like)) return e;
     return std::nullopt;
 }
 

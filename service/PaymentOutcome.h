@@ -1,6 +1,6 @@
 #pragma once
 // What the end of a payment request says about the money. A request that failed before it could
-// reach the server charged nothing; one that may have reached it (a time-out, a lost
+// reach the server (as the transport tells) charged nothing; one that may have reached it (a time-out, a lost
 // connection, a 5xx, an answer that cannot be read) has an unknown outcome, which only the
 // server's history can settle.
 

@@ -83,6 +83,7 @@ struct SettingsStore::Impl {
     sqlite3_stmt* select = nullptr;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
+    bool inMemory = false;  // the file could not be opened: nothing written lasts
     mutable std::mutex mutex;
 
     bool open(const std::string& name) {
@@ -128,7 +129,7 @@ struct SettingsStore::Impl {
             // Never lose what is written in this run: keep it in memory and say why it will not last.
             platform::log("Settings store %@ cannot be opened; settings last until the application ends",
                           {file.string()});
-            open(":memory:");
+            inMemory = open(":memory:");
         }
         return db != nullptr;
     }
@@ -148,13 +149,15 @@ struct SettingsStore::Impl {
         sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     }
 
-    // Each write is a single statement, hence its own transaction.
-    void step(sqlite3_stmt* statement) {
-        if (sqlite3_step(statement) != SQLITE_DONE) {
+    // Each write is a single statement, hence its own transaction. True when it is on disk.
+    bool step(sqlite3_stmt* statement) {
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        if (!done) {
             platform::log("Settings write failed: %@", {sqlite3_errmsg(db)});
         }
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
+        return done && !inMemory;
     }
 };
 
@@ -246,16 +249,15 @@ std::optional<std::string> SettingsStore::stringForKey(const std::string& key) c
     return std::nullopt;
 }
 
-void SettingsStore::setObject(const std::optional<Value>& value, const std::string& key) {
+bool SettingsStore::setObject(const std::optional<Value>& value, const std::string& key) {
     if (!value) {
-        removeObjectForKey(key);
-        return;
+        return removeObjectForKey(key);
     }
     std::lock_guard lock(impl_->mutex);
     impl_->ready(true);
     sqlite3_stmt* statement = impl_->upsert;
     if (statement == nullptr) {
-        return;
+        return false;
     }
     Impl::bindKey(statement, key);
     std::visit(
@@ -276,26 +278,26 @@ void SettingsStore::setObject(const std::optional<Value>& value, const std::stri
             }
         },
         *value);
-    impl_->step(statement);
+    return impl_->step(statement);
 }
 
-void SettingsStore::setBool(bool value, const std::string& key) { setObject(Value(value), key); }
+bool SettingsStore::setBool(bool value, const std::string& key) { return setObject(Value(value), key); }
 
-void SettingsStore::setString(const std::optional<std::string>& value, const std::string& key) {
-    setObject(value ? std::optional<Value>(Value(*value)) : std::nullopt, key);
+bool SettingsStore::setString(const std::optional<std::string>& value, const std::string& key) {
+    return setObject(value ? std::optional<Value>(Value(*value)) : std::nullopt, key);
 }
 
-void SettingsStore::removeObjectForKey(const std::string& key) {
+bool SettingsStore::removeObjectForKey(const std::string& key) {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->ready(false)) {
-        return;  // nothing was ever written
+        return true;  // nothing was ever written, so the key is not there
     }
     sqlite3_stmt* statement = impl_->remove;
     if (statement == nullptr) {
-        return;
+        return false;
     }
     Impl::bindKey(statement, key);
-    impl_->step(statement);
+    return impl_->step(statement);
 }
 
 const std::filesystem::path& SettingsStore::file() const { return impl_->file; }

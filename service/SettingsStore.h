@@ -34,10 +34,12 @@ public:
     // A text as itself, a number in decimal; a missing key or a boolean gives no value.
     std::optional<std::string> stringForKey(const std::string& key) const;
 
-    void setObject(const std::optional<Value>& value, const std::string& key);  // nullopt removes
-    void setBool(bool value, const std::string& key);
-    void setString(const std::optional<std::string>& value, const std::string& key);
-    void removeObjectForKey(const std::string& key);
+    // Each write tells whether it reached the file: false when the statement failed, or when the
+    // file could not be opened and the value lasts only in memory until the application ends.
+    bool setObject(const std::optional<Value>& value, const std::string& key);  // nullopt removes
+    bool setBool(bool value, const std::string& key);
+    bool setString(const std::optional<std::string>& value, const std::string& key);
+    bool removeObjectForKey(const std::string& key);
 
     const std::filesystem::path& file() const;
 

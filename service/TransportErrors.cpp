@@ -1,5 +1,7 @@
 #include "service/TransportErrors.h"
 
+#include "service/HttpTransport.h"
+
 namespace transport {
 
 Error makeError(const char* domain, long code, std::string description) {
@@ -8,6 +10,24 @@ Error makeError(const char* domain, long code, std::string description) {
     e.code = code;
     e.localizedDescription = std::move(description);
     return e;
+}
+
+namespace {
+constexpr const char* kRequestWrittenKey = "requestWritten";
+}  // namespace
+
+void markRequestWritten(Error& error, bool written) { error.userInfo[kRequestWrittenKey] = written ? "1" : "0"; }
+
+Error unsentError(long code, std::string description) {
+    Error e = makeError(kNetworkErrorDomain, code, std::move(description));
+    markRequestWritten(e, false);
+    return e;
+}
+
+bool couldHaveReachedServer(const Error& error) {
+    if (error.domain == kRequestErrorDomain) return false;  // never handed to the network
+    if (error.domain == kNetworkErrorDomain) return error.userInfoValue(kRequestWrittenKey) != "0";
+    return true;  // an answer came back
 }
 
 std::string printable(const std::string& text, std::size_t limit) {

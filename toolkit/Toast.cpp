@@ -13,7 +13,7 @@ Toast::Toast(std::string text) : label_(std::make_shared<Label>()) {
     label_->setText(std::move(text));
     label_->setTextColor(Color::white());
     label_->setFont(Font::system(ToastQueue::kFontSize));
-    label_->setNumberOfLines(1);
+    label_->setNumberOfLines(0);  // a message wider than the screen wraps instead of being cut
     label_->setAlignment(TextAlignment::Center);
 }
 
@@ -21,7 +21,28 @@ void Toast::layoutIn(const View& container) {
     if (!label_->superview()) addSubview(label_);
     const Size bounds = container.frame().size;
     Size text = measureText(label_->text(), label_->font());
-    text.width = std::min(text.width, std::max(0.0, bounds.width - 2 * ToastQueue::kPaddingX));
+    const double room = std::max(0.0, bounds.width - 2 * ToastQueue::kPaddingX);
+    if (text.width > room && room > 0) {
+        // Word by word, as the label wraps: the lines it takes at the width there is.
+        const std::string& all = label_->text();
+        int lines = 1;
+        std::string line;
+        for (std::size_t from = 0; from <= all.size();) {
+            auto to = all.find(' ', from);
+            if (to == std::string::npos) to = all.size();
+            const std::string word = all.substr(from, to - from);
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && measureText(longer, label_->font()).width > room) {
+                ++lines;
+                line = word;
+            } else {
+                line = longer;
+            }
+            from = to + 1;
+        }
+        text.width = room;
+        text.height *= lines;
+    }
     const double w = text.width + 2 * ToastQueue::kPaddingX;
     const double h = text.height + 2 * ToastQueue::kPaddingY;
     setFrame(makeRect((bounds.width - w) / 2, bounds.height - ToastQueue::kBottomMargin - h, w, h));

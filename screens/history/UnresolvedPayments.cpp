@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "screens/history/StatusStyle.h"
+#include "screens/payment/InterruptedPayments.h"
 #include "service/BackendManager.h"
 #include "service/InputRules.h"
 
@@ -28,17 +29,26 @@ void UnresolvedPayments::refresh(std::function<void()> changed) {
         again_ = true;
         return;
     }
-    check_ = PaymentReconciler::checkAll(journal(), [this, changed](bool settled) {
-        check_.reset();
-        if (settled) {
-            reload();
-            if (changed) changed();
-        }
-        if (again_) {
-            again_ = false;
-            refresh(changed);
-        }
-    });
+    // What this try settles is told to the driver as well as shown here.
+    auto settled = std::make_shared<bool>(false);
+    check_ = PaymentReconciler::checkAll(
+        journal(), PaymentReconciler::sourceOf(BackendManager::ShareInstance()), PaymentReconciler::Tries::Once,
+        [settled](const PaymentReconciler::Outcome& o) {
+            if (o.result == PaymentReconciler::Result::Unresolved) return;
+            *settled = true;
+            if (auto entry = journal().find(o.id)) interrupted_payments::tell(*entry, o);
+        },
+        [this, changed, settled] {
+            check_.reset();
+            if (*settled) {
+                reload();
+                if (changed) changed();
+            }
+            if (again_) {
+                again_ = false;
+                refresh(changed);
+            }
+        });
 }
 
 bool UnresolvedPayments::fill(HistoryViewCell& cell, int row) const {
@@ -47,7 +57,8 @@ bool UnresolvedPayments::fill(HistoryViewCell& cell, int row) const {
     const auto sent = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(e.sentAt));
     if (cell.lbDate) cell.lbDate->setText(InputRules::dateString(sent, "yyyy-MM-dd HH:mm:ss"));
     if (cell.lbTitle) cell.lbTitle->setText("Thanh toan");
-    if (cell.lbDesc) cell.lbDesc->setText(kMark);
+    // Checked within its settle window, or past it and still not known.
+    if (cell.lbDesc) cell.lbDesc->setText(PaymentReconciler::windowPassed(e) ? kUndeterminedMark : kMark);
     if (cell.imgLogo) cell.imgLogo->setImageName(status_style::kPaidImage);
     if (cell.lbAmount) {
         cell.lbAmount->setTextColor(ui::Color::fromRGB255(136, 136, 136));  // neither paid nor refused yet

@@ -1,8 +1,9 @@
 #pragma once
 // The history list's view of the payment journal: payments of the logged-in account whose
-// outcome is still unknown, shown above the server's records and marked "Đang xác minh" until a
-// check against the server's history settles them. Each time the list comes into view it checks
-// them once.
+// outcome is still unknown, shown above the server's records and marked "Đang xác minh" while
+// their settle window runs, "Chưa xác định" after it, until a check against the server's history
+// settles them. Each time the list comes into view it checks them once, and tells the driver
+// what that settles.
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 class UnresolvedPayments {
   public:
     static constexpr const char* kMark = "Đang xác minh";
+    static constexpr const char* kUndeterminedMark = "Chưa xác định";
 
     UnresolvedPayments() = default;
     ~UnresolvedPayments() {

@@ -164,8 +164,8 @@ std::shared_ptr<JournaledPayment> PaymentViewController::payment() {
     screen.notPaid = [weak] {
         if (auto self = weak.lock()) self->showAlertView(JournaledPayment::kNotDone);
     };
-    screen.undetermined = [weak] {
-        if (auto self = weak.lock()) self->showAlertView(JournaledPayment::kUndetermined);
+    screen.undetermined = [weak](const std::string& message) {
+        if (auto self = weak.lock()) self->showAlertView(message);
     };
     payment_ = std::make_shared<JournaledPayment>(std::move(screen));
     return payment_;

@@ -183,11 +183,11 @@ std::shared_ptr<JournaledPayment> ZolentViewController::payment() {
         self->showToastWithMessage(JournaledPayment::kNotDone);
         self->startReading();  // a new payment may be made
     };
-    screen.undetermined = [weak] {
+    screen.undetermined = [weak](const std::string& message) {
         auto self = weak.lock();
         if (!self) return;
-        self->showToastWithMessage(JournaledPayment::kUndetermined);
-        if (self->lbScanHint) self->lbScanHint->setText(JournaledPayment::kUndetermined);  // stays in view
+        self->showToastWithMessage(message);
+        if (self->lbScanHint) self->lbScanHint->setText(message);  // stays in view
     };
     payment_ = std::make_shared<JournaledPayment>(std::move(screen));
     return payment_;

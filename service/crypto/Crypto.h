@@ -12,6 +12,10 @@ namespace crypto {
 // Digests of the bytes as uppercase hexadecimal ("%02X" per byte).
 std::string md5Hex(std::string_view bytes);
 std::string sha1Hex(std::string_view bytes);
+// HMAC-SHA-256 of the bytes under `key`, as uppercase hexadecimal; "" when libcrypto is missing.
+std::string hmacSha256Hex(std::string_view key, std::string_view bytes);
+// `count` bytes from OpenSSL's cryptographically secure generator; "" when it cannot give them.
+std::string randomBytes(std::size_t count);
 
 // Standard Base64 (RFC 4648), "=" padding, no line breaks.
 std::string base64Encode(std::string_view bytes);

@@ -2,6 +2,8 @@
 
 #include "service/crypto/OpenSsl.h"
 
+#include <climits>
+
 namespace crypto {
 
 namespace {
@@ -35,5 +37,31 @@ std::string digestHex(const EVP_MD* (*OpenSsl::*algorithm)(), std::string_view b
 std::string md5Hex(std::string_view bytes) { return digestHex(&OpenSsl::EVP_md5, bytes); }
 
 std::string sha1Hex(std::string_view bytes) { return digestHex(&OpenSsl::EVP_sha1, bytes); }
+
+std::string hmacSha256Hex(std::string_view key, std::string_view bytes) {
+    const OpenSsl* api = openssl();
+    if (api == nullptr || key.size() > static_cast<std::size_t>(INT_MAX)) {
+        return {};
+    }
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (api->HMAC(api->EVP_sha256(), key.data(), static_cast<int>(key.size()),
+                  reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out, &length) == nullptr) {
+        return {};
+    }
+    return hexUpper(out, length);
+}
+
+std::string randomBytes(std::size_t count) {
+    const OpenSsl* api = openssl();
+    if (api == nullptr || count > static_cast<std::size_t>(INT_MAX)) {
+        return {};
+    }
+    std::string out(count, '\0');
+    if (api->RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1) {
+        return {};
+    }
+    return out;
+}
 
 }  // namespace crypto

@@ -177,7 +177,7 @@ protected:
         return app.waitUntil([&] { return app.alert() && app.alert()->message() == text; });
     }
     // Moves the virtual clock a second at a time, answers handled in between, until `done`.
-    bool advanceUntil(const std::function<bool()>& done, platform::Duration limit = 3min) {
+    bool advanceUntil(const std::function<bool()>& done, platform::Duration limit = 10min) {
         for (platform::Duration passed{}; passed < limit; passed += 1s) {
             app.loop->runUntil(done, 50ms);
             if (done()) return true;
@@ -224,8 +224,14 @@ TEST_P(FaultJourney, AFailedOneTimePaymentIsCheckedOrQuietAndTheSameCodeIsPaidOn
 
     EXPECT_EQ(app.topScreen(), scanner);
     if (outcomeUnknown()) {
-        // The request may have reached the sandbox: its history says it did not.
-        ASSERT_TRUE(waitForToast(JournaledPayment::kNotDone));
+        // The request may have reached the sandbox: not known until its settle window has
+        // passed, and then its history says it did not.
+        ASSERT_TRUE(waitForToast(JournaledPayment::kUndetermined));
+        EXPECT_EQ(scanner->captureSession, nullptr);
+        ASSERT_TRUE(advanceUntil([&] {
+            auto t = app.window()->toasts().current();
+            return t && t->text() == JournaledPayment::kNotDone;
+        }));
         expectLogged(GetParam().logged);
         ASSERT_NE(scanner->captureSession, nullptr);
         EXPECT_TRUE(scanner->captureSession->isRunning());  // a new payment may be made
@@ -266,7 +272,11 @@ TEST_P(FaultJourney, AFailedCardPaymentIsCheckedOrQuietAndOneRetryPaysOnce) {
     ASSERT_TRUE(app.waitForCalls());
 
     if (outcomeUnknown()) {
-        ASSERT_TRUE(waitForAlert(JournaledPayment::kNotDone));
+        ASSERT_TRUE(waitForAlert(JournaledPayment::kUndetermined));
+        app.alert()->tapButton(0);
+        app.settle();
+        EXPECT_FALSE(card->btnNextViewPass->isEnabled());  // still checked: not paid again
+        ASSERT_TRUE(advanceUntil([&] { return app.alert() && app.alert()->message() == JournaledPayment::kNotDone; }));
         expectLogged(GetParam().logged);
         app.alert()->tapButton(0);
         app.settle();
@@ -435,13 +445,16 @@ TEST_F(LostAnswerJourney, AOneTimeAnswerLostAfterTheSandboxActedShowsItsResultAn
     expectResultOfTheOneCharge(before);
     EXPECT_EQ(oneTime->count("/paymentqrontime"), sent + 1);
 
-    // The spent code scanned again is refused by the sandbox and charges nothing.
+    // The spent code scanned again is refused by the sandbox, charges nothing, and shows the
+    // payment that spent it.
+    const std::string shown = app.top<ResultPaymentViewController>()->lblMGD->text();
     app.top<ResultPaymentViewController>()->btnHomeClicked(*scanner->view());
     app.settle();
     scanner = openScanner();
     ASSERT_NE(scanner, nullptr);
     show(scanner, code->qrText());
-    ASSERT_NE(app.window()->toasts().current(), nullptr);
+    ASSERT_NE(app.top<ResultPaymentViewController>(), nullptr);
+    EXPECT_EQ(app.top<ResultPaymentViewController>()->lblMGD->text(), shown);
     EXPECT_EQ(todaysHistory().size(), before + 1);
 }
 
@@ -472,6 +485,37 @@ TEST_F(LostAnswerJourney, ACardAnswerLostAfterTheSandboxActedShowsItsResultAndAS
     EXPECT_EQ(plain->count("/payment"), 1u);
 }
 
+// The payment reaches the sandbox after the client's time-out: a history asked at once does not
+// list it, and that proves nothing. The driver taps pay again: the same payment is checked, not
+// sent; once the late charge lands it is found and shown. One charge.
+TEST_F(LostAnswerJourney, ALateRequestHeldPastTheTimeOutThenPaidAgainIsChargedOnce) {
+    const auto& holder = sandbox::demo::CardHolders[0];
+    auto card = cardScreen(holder);
+    ASSERT_NE(card, nullptr);
+    const auto before = todaysHistory().size();
+    plain->setLateBy(kStallTimeout + 1s);
+    plain->setFault(Fault::DeliverLate, "/payment");
+    app.tap(*card, "btnNextViewPassClicked:");
+    ASSERT_TRUE(waitForAlert(JournaledPayment::kUndetermined));  // timed out, nothing listed yet
+    EXPECT_TRUE(logged("The request timed out."));
+    EXPECT_EQ(todaysHistory().size(), before);
+    app.alert()->tapButton(0);
+    app.settle();
+
+    // Paid again while the charge is still on its way: nothing goes out.
+    const auto logins = plain->count("/login");
+    app.tap(*card, "btnNextViewPassClicked:");
+    app.settle();
+    EXPECT_EQ(plain->count("/login"), logins);
+    EXPECT_EQ(plain->count("/payment"), 1u);
+
+    ASSERT_TRUE(app.waitUntil([&] { return plain->held() == 0 && todaysHistory().size() == before + 1; }, 15s));
+    plain->setFault(Fault::None);
+    ASSERT_TRUE(advanceUntil([&] { return app.top<ResultPaymentViewController>() != nullptr; }));
+    expectResultOfTheOneCharge(before);
+    EXPECT_EQ(plain->count("/payment"), 1u);
+}
+
 // Two rides at the same fare, the second answer lost: it is matched to its own record.
 TEST_F(LostAnswerJourney, TwoSameAmountPaymentsInARowEachGetTheirOwnRecord) {
     auto first = server->payments().issueOneTimeCode("", 0, "");
@@ -495,8 +539,9 @@ TEST_F(LostAnswerJourney, TwoSameAmountPaymentsInARowEachGetTheirOwnRecord) {
     EXPECT_EQ(a.amount, b.amount);
 }
 
-// The sandbox cannot be asked for the whole minute: the outcome stays unknown, the history list
-// marks the payment, and the next launch with the sandbox back settles it without a new charge.
+// The sandbox cannot be asked through the window and a minute after it: the outcome stays unknown,
+// the history list marks the payment, and the next launch with the sandbox back settles it
+// without a new charge and shows its result.
 TEST_F(LostAnswerJourney, UnreachableForAMinuteThenTheNextLaunchSettlesItAsPaid) {
     struct Case {
         const char* name;
@@ -538,7 +583,7 @@ TEST_F(LostAnswerJourney, UnreachableForAMinuteThenTheNextLaunchSettlesItAsPaid)
         EXPECT_EQ(todaysHistory().size(), before + 1);  // the sandbox did charge
         EXPECT_EQ(journal().back().state, JournalEntry::State::Pending);
         EXPECT_EQ(app.topScreen(), screen);
-        EXPECT_EQ(historyRowDesc(0), UnresolvedPayments::kMark);
+        EXPECT_EQ(historyRowDesc(0), UnresolvedPayments::kUndeterminedMark);  // past its window
 
         // The next launch, the sandbox reachable again.
         oneTime->setFault(Fault::None);
@@ -552,7 +597,16 @@ TEST_F(LostAnswerJourney, UnreachableForAMinuteThenTheNextLaunchSettlesItAsPaid)
         ASSERT_EQ(recorded.size(), before + 1);  // no new charge
         EXPECT_EQ(journal().back().state, JournalEntry::State::Paid);
         EXPECT_EQ(journal().back().transid, recorded.front().transid().value_or(""));
+        // The driver, who never saw it end, is shown its result.
+        ASSERT_TRUE(app.waitUntil([&] { return app.top<ResultPaymentViewController>() != nullptr; }, 15s));
+        app.settle();
+        auto told = app.top<ResultPaymentViewController>();
+        EXPECT_EQ(told->lblMGD->text(), "PG - " + recorded.front().transid().value_or(""));
+        EXPECT_EQ(told->lblAmount->text(), "150.000 VNĐ");
+        told->btnHomeClicked(*told->view());
+        app.settle();
         EXPECT_NE(historyRowDesc(0), UnresolvedPayments::kMark);
+        EXPECT_NE(historyRowDesc(0), UnresolvedPayments::kUndeterminedMark);
         main->setTabbarIndex(MainViewController::kPaymentTab);
         app.settle();
     }

@@ -1,7 +1,7 @@
 // The application's core as a real process, killed with SIGKILL after its card payment has left
 // and the sandbox has charged, before the answer arrives; started again over the same data
-// folder, it settles the payment from the sandbox's history and charges nothing more. The
-// charges are counted in the sandbox's own database.
+// folder, it settles the payment from the sandbox's history, shows the driver its result and
+// charges nothing more. The charges are counted in the sandbox's own database.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -108,7 +108,7 @@ TEST(KillRecovery, AKilledPaymentIsSettledAtTheNextStartAndChargedOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const auto after = cardCharges(db);
     ASSERT_EQ(after.size(), before.size() + 1);  // charged exactly once
-    EXPECT_EQ(line, "paid " + after.front());
+    EXPECT_EQ(line, "paid " + after.front() + "|PG - " + after.front());  // and the driver is shown it
     EXPECT_EQ(plain.count("/payment"), 1u);
     PaymentJournal journal(std::make_shared<SettingsStore>(appData / "settings.sqlite"));
     ASSERT_EQ(journal.entries().size(), 1u);

@@ -138,22 +138,22 @@ TEST_F(PaymentJourney, AOneTimeCodeIsPaidOnceAndListedFirst) {
     expectHistoryShowsFirst(result, transid);
 }
 
+// A code another phone has spent: the sandbox refuses it, the screen says so and scans again.
 TEST_F(PaymentJourney, ASpentCodeIsRefusedWithTheServersTextAndScanningGoesOn) {
     auto code = server->payments().issueOneTimeCode("", 0, (data.path() / "otc.png").string());
     ASSERT_TRUE(code);
-    auto scanner = openScanner("150000");
-    ASSERT_NE(scanner, nullptr);
-    show(scanner, code->qrText());
-    ASSERT_NE(app.top<ResultPaymentViewController>(), nullptr);
-    app.top<ResultPaymentViewController>()->btnHomeClicked(*scanner->view());
-    app.settle();
+    sandbox::Body elsewhere(JSON{{"PaymentInfo", code->code}, {"mscode", BackendManager::ShareInstance()->mscode.value_or("")},
+                                 {"Amount", 150000}, {"Description", "Thanh toan"},
+                                 {"SaleAccount", sandbox::demo::DriverPhone}, {"Distributorcode", ""},
+                                 {"AppOS", ""}, {"securetype", "2"}});
+    ASSERT_GE(integerValue(server->payments().paymentOneTime(elsewhere), "Status"), 1);
 
-    scanner = openScanner("150000");
+    auto scanner = openScanner("150000");
     ASSERT_NE(scanner, nullptr);
     show(scanner, code->qrText());
     auto toast = app.window()->toasts().current();
     ASSERT_NE(toast, nullptr);
-    EXPECT_FALSE(toast->text().empty());
+    EXPECT_EQ(toast->text(), "Mã thanh toán đã được sử dụng");
     EXPECT_EQ(app.topScreen(), scanner);
     ASSERT_NE(scanner->captureSession, nullptr);
     EXPECT_TRUE(scanner->captureSession->isRunning());

@@ -6,7 +6,8 @@
 // Both log in through the login screen with the settings in DATA. "pay" pays 150.000 from the
 // card SERIAL through the payment tab's screens, prints "sent" once the payment request has left
 // and then waits to be killed. "recover" waits until the launch's check has settled every
-// payment the journal holds unresolved and prints "paid TRANSID" or "notpaid" for the newest.
+// payment the journal holds unresolved and prints "paid TRANSID|SHOWN" or "notpaid |-" for the
+// newest, SHOWN being the transaction line of the result screen the driver is shown.
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "platform/capture/MemoryFrameSource.h"
 #include "screens/payment/InputAmountViewController.h"
 #include "screens/payment/PaymentViewController.h"
+#include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ZolentViewController.h"
 #include "service/PaymentJournal.h"
 #include "tests/support/AccountSteps.h"
@@ -57,8 +59,13 @@ int main(int argc, char** argv) {
         const auto entries = journal.entries();
         if (entries.empty()) return fail("the journal is empty");
         const auto& last = entries.back();
-        std::printf("%s %s\n", last.state == JournalEntry::State::Paid ? "paid" : "notpaid",
-                    last.transid.c_str());
+        // What the driver is shown of it: the result screen of a paid payment.
+        std::string shown = "-";
+        if (last.state == JournalEntry::State::Paid &&
+            app.waitUntil([&] { return app.top<ResultPaymentViewController>() != nullptr; }, 10s))
+            shown = app.top<ResultPaymentViewController>()->lblMGD->text();
+        std::printf("%s %s|%s\n", last.state == JournalEntry::State::Paid ? "paid" : "notpaid",
+                    last.transid.c_str(), shown.c_str());
         return 0;
     }
     if (phase != "pay" || argc < 10) return fail("pay needs SERIAL and HOLDER_PASSWORD");

@@ -28,6 +28,21 @@ TEST(CryptoDigest, MatchesOpenSslVectors) {
     }
 }
 
+// RFC 4231, test cases 1 and 2.
+TEST(CryptoHmac, MatchesTheRfcVectors) {
+    EXPECT_EQ(crypto::hmacSha256Hex(std::string(20, '\x0b'), "Hi There"),
+              "B0344C61D8DB38535CA8AFCEAF0BF12B881DC200C9833DA726E9376C2E32CFF7");
+    EXPECT_EQ(crypto::hmacSha256Hex("Jefe", "what do ya want for nothing?"),
+              "5BDCC146BF60754E6A042426089575C75A003F089D2739839DEC58B964EC3843");
+    EXPECT_NE(crypto::hmacSha256Hex("Jefe", "a"), crypto::hmacSha256Hex("Jefx", "a"));
+}
+
+TEST(CryptoRandom, GivesTheBytesAskedForAndNeverTheSameTwice) {
+    const auto a = crypto::randomBytes(32), b = crypto::randomBytes(32);
+    EXPECT_EQ(a.size(), 32u);
+    EXPECT_NE(a, b);
+}
+
 TEST(CryptoBase64, EncodesStandardAlphabetWithPadding) {
     EXPECT_EQ(crypto::base64Encode(""), "");
     EXPECT_EQ(crypto::base64Encode("A"), "QQ==");

@@ -9,6 +9,7 @@
 
 #include "platform/Environment.h"
 #include "service/SettingsStore.h"
+#include "tests/support/SettingsFaults.h"
 
 namespace {
 
@@ -145,8 +146,21 @@ TEST_F(SettingsStoreTest, WriteInAChildThatDiesAtOnceIsKept) {
 TEST_F(SettingsStoreTest, UnopenableFileKeepsValuesForTheRun) {
     fs::create_directories(dir_ / "settings.sqlite");  // a folder where the file should be
     SettingsStore store(file());
-    store.setString("v", "AccountName");
+    EXPECT_FALSE(store.setString("v", "AccountName"));  // kept, but it will not last
     EXPECT_EQ(store.stringForKey("AccountName"), "v");
+}
+
+TEST_F(SettingsStoreTest, WritesTellWhetherTheyReachedTheFile) {
+    SettingsStore store(file());
+    EXPECT_TRUE(store.setString("a", "AccountName"));
+    EXPECT_TRUE(store.setBool(true, "IsRememberLogin"));
+    EXPECT_TRUE(store.removeObjectForKey("Missing"));
+    ASSERT_TRUE(testsupport::failSettingsWritesOf(file(), "AccountName"));
+    EXPECT_FALSE(store.setString("b", "AccountName"));
+    EXPECT_FALSE(store.setObject(Value(std::int64_t{5}), "AccountName"));
+    EXPECT_FALSE(store.removeObjectForKey("AccountName"));
+    EXPECT_EQ(store.stringForKey("AccountName"), "a");  // the last value written stays
+    EXPECT_TRUE(store.setBool(false, "IsRememberLogin"));  // other keys still write
 }
 
 TEST_F(SettingsStoreTest, NothingIsCreatedUntilTheFirstWrite) {

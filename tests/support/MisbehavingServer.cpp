@@ -147,6 +147,16 @@ void MisbehavingServer::setFault(Fault fault, std::string pathSuffix) {
     else listenNow();
 }
 
+void MisbehavingServer::setLateBy(std::chrono::milliseconds late) {
+    std::lock_guard lock(mutex_);
+    lateBy_ = late;
+}
+
+std::size_t MisbehavingServer::held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
 void MisbehavingServer::alsoFault(Fault fault, std::string pathSuffix) {
     std::lock_guard lock(mutex_);
     alsoFaults_.emplace_back(std::move(pathSuffix), fault);
@@ -294,6 +304,28 @@ void MisbehavingServer::serve(int fd) {
                 forward(withoutHopHeaders(head) + "Connection: close\r\n\r\n" + body, ignored);
                 return;  // the upstream has acted on it; the client hears nothing
             }
+            case Fault::DeliverLate: {
+                // Held as a slow hop would hold it; the client may give up meanwhile.
+                {
+                    std::unique_lock lock(mutex_);
+                    ++held_;
+                    if (stopped_.wait_for(lock, lateBy_, [this] { return stopping_; })) {
+                        --held_;
+                        return;  // stopped: never delivered
+                    }
+                }
+                std::string answer;
+                const bool forwarded = forward(withoutHopHeaders(head) + "Connection: close\r\n\r\n" + body, answer);
+                {
+                    std::lock_guard lock(mutex_);
+                    --held_;
+                }
+                arrived_.notify_all();
+                const auto headEnd = answer.find("\r\n\r\n");
+                if (!forwarded || headEnd == std::string::npos) return;
+                sendAll(fd, withoutHopHeaders(answer.substr(0, headEnd + 2)) + "\r\n" + answer.substr(headEnd + 4));
+                return;
+            }
             case Fault::HoldReply: {
                 std::string ignored;
                 forward(withoutHopHeaders(head) + "Connection: close\r\n\r\n" + body, ignored);
@@ -351,6 +383,7 @@ void MisbehavingServer::stop() {
         stopping_ = true;
         for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
     }
+    stopped_.notify_all();
     if (wakeFd_[1] >= 0) {
         const char c = 'x';
         [[maybe_unused]] auto n = ::write(wakeFd_[1], &c, 1);

@@ -2,7 +2,7 @@
 // A raw-socket server on a free loopback port that stands between the application and a real
 // server and misbehaves on request: it refuses connections, closes in the middle of a response,
 // stalls, answers a TLS client with bytes that are no TLS, sends a body of several megabytes,
-// answers 500 with JSON, or forwards a request and drops the reply. Without a fault it forwards
+// answers 500 with JSON, forwards a request and drops the reply, or forwards it late. Without a fault it forwards
 // each request to the upstream (plain or TLS) and keeps the client's connection alive, as a
 // real server does. Every complete request that arrives is recorded before the fault is applied.
 
@@ -27,6 +27,7 @@ enum class Fault {
     Error500Json,      // 500 with a JSON body that would read as a success
     DropReply,         // forward to the upstream (it acts on the request), then close unanswered
     HoldReply,         // forward to the upstream, then hold the client unanswered (until it goes)
+    DeliverLate,       // hold the request (setLateBy), then forward it, whether the client waited or not
 };
 
 struct ProxiedRequest {
@@ -52,6 +53,10 @@ public:
     // is forwarded. Refuse and GarbageTls act on whole connections and ignore the suffix; Refuse
     // also ends the connections that are open. Called from the test's thread only.
     void setFault(Fault fault, std::string pathSuffix = {});
+    // How long DeliverLate holds a request before it reaches the upstream.
+    void setLateBy(std::chrono::milliseconds late);
+    // Requests held by DeliverLate that have not reached the upstream yet.
+    std::size_t held() const;
     // One more fault beside the current one, for requests whose path ends with `pathSuffix`
     // (checked first). Request faults only (not Refuse or GarbageTls); the next setFault clears it.
     void alsoFault(Fault fault, std::string pathSuffix);
@@ -92,6 +97,9 @@ private:
     std::vector<int> open_;  // client connections, shut down by stop()
     std::vector<std::thread> workers_;
     std::atomic<std::size_t> tlsAttempts_{0};
+    std::chrono::milliseconds lateBy_{2000};
+    std::size_t held_ = 0;
+    std::condition_variable stopped_;
 };
 
 }  // namespace testsupport

@@ -175,6 +175,26 @@ TEST_F(Modal, ToastsQueueAndFollowTheirTimingExactly) {
     EXPECT_EQ(toasts.current(), nullptr);
 }
 
+// A message wider than the screen wraps inside it: every word in view, the toast taller.
+TEST_F(Modal, AToastWiderThanTheScreenWrapsInsideIt) {
+    auto& toasts = window->toasts();
+    toasts.show("Short", screen->view());
+    toasts.show("Chưa xác định được kết quả giao dịch. Vui lòng kiểm tra lịch sử giao dịch trước khi thanh "
+                "toán lại.",
+                screen->view());
+    const double oneLine = toasts.current()->label()->frame().height();
+    loop->advance(2300ms);
+    auto wide = toasts.current();
+    ASSERT_NE(wide, nullptr);
+    EXPECT_NE(wide->label()->numberOfLines(), 1);
+    const auto f = wide->frame();
+    EXPECT_GE(f.x(), 0);
+    EXPECT_LE(f.x() + f.width(), 390);
+    EXPECT_GE(wide->label()->frame().height(), 2 * oneLine);
+    EXPECT_DOUBLE_EQ(f.height(), wide->label()->frame().height() + 10);
+    EXPECT_DOUBLE_EQ(f.y() + f.height(), 780 - 50);
+}
+
 TEST_F(Modal, AToastForAScreenThatIsGoneIsSkipped) {
     auto gone = std::make_shared<ui::View>(ui::makeRect(0, 0, 100, 100));
     window->toasts().show("first", screen->view());
