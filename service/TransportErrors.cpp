@@ -16,7 +16,11 @@ namespace {
 constexpr const char* kRequestWrittenKey = "requestWritten";
 }  // namespace
 
-void markRequestWritten(Error& error, bool written) { error.userInfo[kRequestWrittenKey] = written ? "1" : "0"; }
+void markRequestWritten(Error& error, bool written) {
+    const std::string key = kRequestWrittenKey;
+    const std::string value(1, written ? '1' : '0');
+    error.userInfo.insert_or_assign(key, value);
+}
 
 Error unsentError(long code, std::string description) {
     Error e = makeError(kNetworkErrorDomain, code, std::move(description));

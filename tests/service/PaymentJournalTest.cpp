@@ -20,6 +20,9 @@ using State = JournalEntry::State;
 using testsupport::begun;
 using testsupport::paymentLike;
 
+// "c7": appended in place (GCC 12 at -O3 warns falsely on "c" + text).
+std::string numbered(std::string prefix, std::size_t n) { return prefix.append(std::to_string(n)); }
+
 class Journal : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -157,7 +160,7 @@ TEST_F(Journal, SettledEntriesAreBoundedAndUnresolvedOnesAreAllKept) {
     journal.markPending(first.id);
     std::int64_t last = 0;
     for (std::size_t n = 0; n < PaymentJournal::kResolvedKept + 5; ++n) {
-        last = begun(journal, Kind::OneTime, 2, "a", "", "c" + std::to_string(n)).id;
+        last = begun(journal, Kind::OneTime, 2, "a", "", numbered("c", n)).id;
         journal.markNotPaid(last);
     }
     const auto all = journal.entries();
@@ -175,7 +178,7 @@ TEST_F(Journal, PaidEntriesStayWhileTheirRecordCouldStillBeMet) {
     const auto paid = begun(journal, Kind::OneTime, 50000, "a", "", "first");
     journal.markPaid(paid.id, "20");
     for (std::size_t n = 0; n < PaymentJournal::kResolvedKept + 5; ++n)
-        journal.markNotPaid(begun(journal, Kind::OneTime, 2, "a", "", "c" + std::to_string(n)).id);
+        journal.markNotPaid(begun(journal, Kind::OneTime, 2, "a", "", numbered("c", n)).id);
     ASSERT_TRUE(journal.find(paid.id));
     EXPECT_EQ(journal.find(paid.id)->transid, "20");
 
