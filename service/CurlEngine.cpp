@@ -8,7 +8,7 @@ using transport::printable;
 
 namespace {
 
-std::string networkDescription(const curl::Library& api, CURLcode code, const char* detail) {
+std::string networkDescription(const curl::Library& api, CURLcode code, const char* detail, const std::string& peer) {
     std::string text;
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT: text = "The request timed out."; break;
@@ -26,6 +26,8 @@ std::string networkDescription(const curl::Library& api, CURLcode code, const ch
     }
     // curl's detail names hosts, ports and certificate problems, never request data.
     if (detail && *detail) text += std::string(" (") + printable(detail, CURL_ERROR_SIZE) + ")";
+    // OpenSSL's own host check says only "hostname mismatch".
+    if (code == CURLE_PEER_FAILED_VERIFICATION && !peer.empty()) text += " (expected " + printable(peer) + ")";
     return text;
 }
 
@@ -65,6 +67,8 @@ bool CurlEngine::load() {
     }
     api_ = curl::open(libraryFile_.c_str(), loadError_);
     if (!api_) platform::log("No HTTP transport: %@", {loadError_});
+    std::string tlsError;
+    if (api_ && !tlsFloor_.open(tlsError)) platform::log("No secure connections: %@", {tlsError});
     return true;
 }
 
@@ -185,6 +189,12 @@ std::unique_ptr<CurlEngine::Handle> CurlEngine::makeHandle() {
     api.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeout.count()));
     api.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     api.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The floor holds whatever the system's OpenSSL configuration allows; where curl cannot take
+    // the hook (another TLS backend), https requests are refused rather than sent without it.
+    api.easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    if (tlsFloor_.isOpen() && api.easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &CurlEngine::tlsContext) == CURLE_OK &&
+        api.easy_setopt(easy, CURLOPT_SSL_CTX_DATA, h.get()) == CURLE_OK)
+        h->floor = &tlsFloor_;
     if (!settings_.extraCaFile.empty()) {
         api.easy_setopt(easy, CURLOPT_CAINFO, settings_.extraCaFile.c_str());
         if (!systemCaPath_.empty()) api.easy_setopt(easy, CURLOPT_CAPATH, systemCaPath_.c_str());
@@ -194,7 +204,8 @@ std::unique_ptr<CurlEngine::Handle> CurlEngine::makeHandle() {
 }
 
 void CurlEngine::start(std::unique_ptr<Request> request) {
-    if (!hostCheck_.allows(*api_, request->url)) {
+    auto peer = hostCheck_.peer(*api_, request->url);
+    if (!peer) {
         deliver(*request, {transport::unsentError(CURLE_PEER_FAILED_VERIFICATION,
                                      "The certificate for this server is invalid. (the address does not name " +
                                          printable(hostCheck_.host()) + ")"),
@@ -213,8 +224,17 @@ void CurlEngine::start(std::unique_ptr<Request> request) {
                 {transport::unsentError(CURLE_OUT_OF_MEMORY, "The request could not be started."), std::nullopt});
         return;
     }
+    if (!peer->empty() && !h->floor) {
+        pool_.push_back(std::move(h));
+        deliver(*request, {transport::unsentError(CURLE_SSL_CONNECT_ERROR,
+                                                  "An SSL error has occurred and a secure connection to the server "
+                                                  "cannot be made. (the TLS floor cannot be set)"),
+                           std::nullopt});
+        return;
+    }
     CURL* easy = h->easy;
     h->request = std::move(request);
+    h->peer = std::move(*peer);
     h->detail[0] = '\0';
     const Request& r = *h->request;
     api_->easy_setopt(easy, CURLOPT_URL, r.url.c_str());
@@ -235,6 +255,11 @@ void CurlEngine::start(std::unique_ptr<Request> request) {
     active_.emplace(easy, std::move(h));
 }
 
+CURLcode CurlEngine::tlsContext(CURL*, void* sslContext, void* user) {
+    const auto* h = static_cast<const Handle*>(user);
+    return h->floor && h->floor->apply(sslContext, h->peer) ? CURLE_OK : CURLE_SSL_CONNECT_ERROR;
+}
+
 size_t CurlEngine::write(char* data, size_t size, size_t count, void* user) {
     static_cast<Handle*>(user)->response.append(data, size * count);
     return size * count;
@@ -248,7 +273,7 @@ void CurlEngine::finish(CURL* easy, CURLcode code) {
 
     HttpResult result;
     if (code != CURLE_OK) {
-        result.error = makeError(kNetworkErrorDomain, code, networkDescription(*api_, code, h->detail));
+        result.error = makeError(kNetworkErrorDomain, code, networkDescription(*api_, code, h->detail, h->peer));
         long written = 0;  // bytes of the request handed to the connection
         api_->easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &written);
         transport::markRequestWritten(*result.error, written > 0);

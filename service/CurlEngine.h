@@ -19,6 +19,7 @@
 #include "service/CurlLibrary.h"
 #include "service/Endpoints.h"
 #include "service/HttpTransport.h"
+#include "service/TlsFloor.h"
 #include "service/TlsHostCheck.h"
 
 // The shared request headers, taken on the main thread when they change and shared by every
@@ -68,6 +69,8 @@ private:
         std::unique_ptr<Request> request;
         std::string response;
         char detail[CURL_ERROR_SIZE] = {};
+        const TlsFloor* floor = nullptr;  // set where curl takes it for each new TLS connection
+        std::string peer;                 // the name the request's certificate must carry
         ~Handle();
     };
 
@@ -80,6 +83,8 @@ private:
     void start(std::unique_ptr<Request> request);
     void finish(CURL* easy, CURLcode code);
     static size_t write(char* data, size_t size, size_t count, void* user);
+    // curl's hook for the OpenSSL context of a new TLS connection, before its handshake.
+    static CURLcode tlsContext(CURL* easy, void* sslContext, void* user);
     static void deliver(Request& request, HttpResult result);
 
     const Endpoints settings_;
@@ -87,6 +92,7 @@ private:
     const curl::Library* api_ = nullptr;  // set by the worker before any handle is made
     std::string loadError_;
     TlsHostCheck hostCheck_;
+    TlsFloor tlsFloor_;  // opened with libcurl; without it https requests are refused
     std::string systemCaPath_;
     curl_slist* resolve_ = nullptr;
     CURLM* multi_ = nullptr;

@@ -11,24 +11,25 @@ std::string unbracketed(std::string host) {
 
 }  // namespace
 
-bool TlsHostCheck::allows(const curl::Library& api, const std::string& url) {
-    if (tlsHost_.empty()) return true;
+std::optional<std::string> TlsHostCheck::peer(const curl::Library& api, const std::string& url) {
     if (auto known = checked_.find(url); known != checked_.end()) return known->second;
     CURLU* u = api.url();
-    bool ok = false;
+    std::optional<std::string> name;
     if (api.url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
         char* host = nullptr;
         if (api.url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && platform::asciiLower(scheme) != "https") {
-            ok = true;
+            name = std::string();
         } else if (api.url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-            ok = platform::asciiLower(unbracketed(host)) == platform::asciiLower(unbracketed(tlsHost_));
+            const std::string found = unbracketed(host);
+            if (tlsHost_.empty() || platform::asciiLower(found) == platform::asciiLower(unbracketed(tlsHost_)))
+                name = found;
         }
         api.free(scheme);
         api.free(host);
     }
     api.url_cleanup(u);
     if (checked_.size() >= kCacheSize) checked_.clear();
-    checked_.emplace(url, ok);
-    return ok;
+    checked_.emplace(url, name);
+    return name;
 }

@@ -65,6 +65,26 @@ const TestCerts& TestCerts::shared() {
                openssl({"req -x509", kNewKey, "-keyout", untrustedKey, "-out", untrusted,
                         "-days 825 -subj '/CN=localhost' -addext 'subjectAltName=IP:127.0.0.1,DNS:localhost'",
                         "-addext 'extendedKeyUsage=serverAuth'"});
+        // Signed by the CA with the same names as the good certificate, each weak in one way.
+        const auto weak = [&](const char* name, const char* newKey, const char* digest, const char* subject,
+                              const char* extensions, std::string& cert, std::string& key) {
+            const auto k = d / (std::string(name) + ".key"), r = d / (std::string(name) + ".csr");
+            const auto x = d / (std::string(name) + ".crt"), e = d / (std::string(name) + ".ext");
+            cert = x.string();
+            key = k.string();
+            return openssl({"req", newKey, "-keyout", k, "-out", r, subject}) && writeFile(e, extensions) &&
+                   openssl({"x509 -req -in", r, "-CA", ca, "-CAkey", caKey, "-CAcreateserial -out", x, digest,
+                            "-days 825 -extfile", e});
+        };
+        const std::string cnOnlySubject = std::string("-subj '/CN=") + kCnOnlyHost + "'";
+        c.ok = c.ok &&
+               weak("rsa1024", "-newkey rsa:1024 -nodes", "-sha256", "-subj '/CN=localhost'",
+                    "subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n", c.rsa1024Cert,
+                    c.rsa1024Key) &&
+               weak("sha1", kNewKey, "-sha1", "-subj '/CN=localhost'",
+                    "subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n", c.sha1Cert, c.sha1Key) &&
+               weak("cn-only", kNewKey, "-sha256", cnOnlySubject.c_str(), "extendedKeyUsage=serverAuth\n", c.cnOnlyCert,
+                    c.cnOnlyKey);
         if (!c.ok) c.error = "openssl could not make the test certificates in " + d.string();
         return c;
     }();

@@ -35,6 +35,16 @@ TestHttpServer::TestHttpServer(const std::string& certFile, const std::string& k
     start();
 }
 
+TestHttpServer::TestHttpServer(const std::string& certFile, const std::string& keyFile,
+                               const std::function<bool(ssl_ctx_st&)>& configure)
+    : server_(std::make_unique<httplib::SSLServer>([&](SSL_CTX& context) {
+          return configure(context) && SSL_CTX_use_certificate_chain_file(&context, certFile.c_str()) == 1 &&
+                 SSL_CTX_use_PrivateKey_file(&context, keyFile.c_str(), SSL_FILETYPE_PEM) == 1;
+      })),
+      tls_(true) {
+    start();
+}
+
 TestHttpServer::~TestHttpServer() { stop(); }
 
 void TestHttpServer::start() {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 namespace httplib {
 class Server;
 }
+struct ssl_ctx_st;  // OpenSSL's SSL_CTX
 
 namespace testsupport {
 
@@ -48,6 +50,10 @@ class TestHttpServer {
 public:
     TestHttpServer();  // plain HTTP
     TestHttpServer(const std::string& certFile, const std::string& keyFile);  // HTTPS
+    // HTTPS whose TLS context `configure` sets up before the certificate is loaded (a protocol
+    // range, a security level); false from it leaves the server not ok().
+    TestHttpServer(const std::string& certFile, const std::string& keyFile,
+                   const std::function<bool(ssl_ctx_st& context)>& configure);
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
