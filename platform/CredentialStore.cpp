@@ -6,7 +6,7 @@
 namespace platform {
 
 void CredentialStore::load(std::function<void()> loaded) {
-    if (loaded) mainQueue().post(std::move(loaded));
+    if (loaded) loaded();
 }
 
 void CredentialStore::keep(std::function<void(bool)> kept) {

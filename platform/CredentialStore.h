@@ -21,8 +21,9 @@ public:
     // A store whose keychain answers slowly or not at all (a keyring over D-Bus) holds the run's
     // secrets in memory and reaches its keychain only through these two, in the background, so
     // that nothing on the main thread waits for it. `loaded` runs on the main queue once secret()
-    // answers with what an earlier run kept; `kept` once what the store holds is kept (true) or
-    // could not be (false). A store that keeps each secret at once answers both at once.
+    // answers with what an earlier run kept (before load() returns where it already does);
+    // `kept` once what the store holds is kept (true) or could not be (false). A store that
+    // keeps each secret at once answers both at once.
     virtual void load(std::function<void()> loaded);
     virtual void keep(std::function<void(bool kept)> kept);
     // Ends a call blocked in another thread; it and every later call fail without waiting.

@@ -99,7 +99,7 @@ bool KeyringCredentialStore::removeSecret(const std::string& name) {
 
 void KeyringCredentialStore::load(std::function<void()> loaded) {
     if (stage_ == Stage::Answered) {
-        if (loaded) mainQueue().post(std::move(loaded));
+        if (loaded) loaded();
         return;
     }
     if (loaded) waiting_.push_back(std::move(loaded));
