@@ -2,7 +2,45 @@
 
 #include <limits>
 
+#include "server/HttpSyntax.h"
+
 namespace sandbox {
+
+using http::isToken;
+
+namespace {
+
+// `name=value`, the value a token or a quoted string (an empty parameter is allowed).
+bool isParameter(std::string_view p) {
+    p = http::trimBlanks(p);
+    if (p.empty()) return true;
+    const auto equals = p.find('=');
+    if (equals == std::string_view::npos || !isToken(p.substr(0, equals))) return false;
+    const auto value = p.substr(equals + 1);
+    if (isToken(value)) return true;
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return false;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        const auto u = static_cast<unsigned char>(value[i]);
+        if (value[i] == '\\') ++i;  // a quoted pair
+        else if (value[i] == '"' || (u < 0x20 && value[i] != '\t') || u == 0x7f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Body::isJsonMediaType(std::string_view contentType) {
+    const auto semicolon = contentType.find(';');
+    if (!http::equalsIgnoringCase(http::trimBlanks(contentType.substr(0, semicolon)), "application/json")) return false;
+    // Every parameter well formed; a ';' inside a quoted value is not told apart, which only
+    // refuses more.
+    for (auto rest = semicolon == std::string_view::npos ? std::string_view() : contentType.substr(semicolon + 1);;) {
+        const auto next = rest.find(';');
+        if (!isParameter(rest.substr(0, next))) return false;
+        if (next == std::string_view::npos) return true;
+        rest.remove_prefix(next + 1);
+    }
+}
 
 std::optional<Body> Body::parse(std::string_view text, std::string& error) {
     auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);

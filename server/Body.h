@@ -13,6 +13,11 @@ namespace sandbox {
 
 class Body {
 public:
+    // Whether a Content-Type value names JSON: the media type "application/json" exactly (in any
+    // case), with or without parameters ("; charset=utf-8"); "application/jsonp" or a list such
+    // as "application/json, text/plain" does not.
+    static bool isJsonMediaType(std::string_view contentType);
+
     // Nothing when the text is not a JSON object; `error` then holds the refusal message.
     static std::optional<Body> parse(std::string_view text, std::string& error);
     explicit Body(nlohmann::json value) : value_(std::move(value)) {}

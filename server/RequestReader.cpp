@@ -2,32 +2,15 @@
 
 #include <algorithm>
 
+#include "server/HttpSyntax.h"
+
 namespace sandbox {
 
+using http::equalsIgnoringCase;
+using http::isToken;
+using http::trimBlanks;
+
 namespace {
-
-bool isTokenChar(unsigned char c) {
-    if (c >= '0' && c <= '9') return true;
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool isToken(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return isTokenChar(static_cast<unsigned char>(c)); });
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -69,7 +52,11 @@ bool RequestReader::nextLine(std::string_view& line, std::size_t limit, int stat
         return false;
     }
     line = std::string_view(in_).substr(pos_, end - pos_);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.back() != '\r') {
+        refuse(400);
+        return false;
+    }
+    line.remove_suffix(1);
     if (line.size() > limit) {
         refuse(status);
         return false;
@@ -100,6 +87,7 @@ void RequestReader::requestLine(std::string_view line) {
         return u > 0x20 && u != 0x7f;
     });
     if (!isToken(method) || !targetOk || (version != "HTTP/1.1" && version != "HTTP/1.0")) return refuse(400);
+    http11_ = version == "HTTP/1.1";
     head_.assign(line);
     head_ += "\r\n";
     phase_ = Phase::Headers;
@@ -123,7 +111,9 @@ void RequestReader::headerLine(std::string_view line) {
             return refuse(400);
         std::size_t n = 0;
         for (char c : value) n = n * 10 + static_cast<std::size_t>(c - '0');
-        if (hasLength_ && n != length_) return refuse(400);
+        // Even an equal second length: a reader that keeps the list as one value ("1, 1") frames
+        // differently.
+        if (hasLength_) return refuse(400);
         hasLength_ = true;
         length_ = n;
     } else if (equalsIgnoringCase(name, "Transfer-Encoding")) {
@@ -133,6 +123,7 @@ void RequestReader::headerLine(std::string_view line) {
         if (!equalsIgnoringCase(value, "100-continue")) return refuse(417);
         continueAsked_ = true;
     } else {
+        if (equalsIgnoringCase(name, "Host")) ++hosts_;
         head_.append(name);
         head_ += ": ";
         head_.append(value);
@@ -141,8 +132,10 @@ void RequestReader::headerLine(std::string_view line) {
 }
 
 void RequestReader::endOfHead() {
-    // Both framings at once is how requests are smuggled past a proxy.
+    // Both framings at once is how requests are smuggled past a proxy; two Hosts let a proxy and
+    // this server route one request to two different sites.
     if (chunked_ && hasLength_) return refuse(400);
+    if (hosts_ > 1 || (http11_ && hosts_ == 0)) return refuse(400);
     if (chunked_) {
         phase_ = Phase::ChunkSize;
     } else if (hasLength_ && length_ > 0) {
@@ -179,8 +172,9 @@ void RequestReader::run() {
     while (state_ == State::NeedMore) {
         switch (phase_) {
             case Phase::Line: {
-                // Blank lines before a request are allowed and skipped.
-                while (pos_ < in_.size() && (in_[pos_] == '\r' || in_[pos_] == '\n')) ++pos_;
+                // Empty lines (CRLF) before a request are allowed and skipped.
+                while (in_.size() - pos_ >= 2 && in_[pos_] == '\r' && in_[pos_ + 1] == '\n') pos_ += 2;
+                if (in_.size() - pos_ == 1 && in_[pos_] == '\r') return;  // its "\n" may follow
                 if (pos_ < in_.size()) started_ = true;
                 if (!nextLine(line, limits_.maxLine, 414)) return;
                 requestLine(line);
@@ -240,7 +234,8 @@ std::string RequestReader::take() {
     pos_ = 0;
     state_ = State::NeedMore;
     phase_ = Phase::Line;
-    started_ = continueAsked_ = hasLength_ = chunked_ = false;
+    started_ = continueAsked_ = hasLength_ = chunked_ = http11_ = false;
+    hosts_ = 0;
     head_.clear();
     body_.clear();
     headerBytes_ = headerCount_ = length_ = remaining_ = 0;

@@ -4,6 +4,9 @@
 // the limit is passed, however the body is framed, so nothing is buffered beyond it. A complete
 // request comes out in one canonical form (its line and headers, a Content-Length body) for the
 // route processing, which then never sees chunked framing, trailers or "Expect".
+// Framing is strict where lenient readers disagree with each other (the ways requests are
+// smuggled past a proxy): every line ends in CRLF, an HTTP/1.1 request names exactly one Host
+// (HTTP/1.0 at most one), and Content-Length comes once, never beside chunked framing.
 
 #include <cstddef>
 #include <string>
@@ -44,8 +47,9 @@ private:
     enum class Phase { Line, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Done };
 
     void run();
-    // The next line from the unread bytes, without its end ("\r\n" or "\n"); false when it has
-    // not fully arrived. Refuses with `status` when it is longer than `limit`.
+    // The next line from the unread bytes, without its "\r\n"; false when it has not fully
+    // arrived. Refuses with `status` when it is longer than `limit`, and with 400 when it ends in
+    // a bare "\n".
     bool nextLine(std::string_view& line, std::size_t limit, int status);
     void refuse(int status);
     void requestLine(std::string_view line);
@@ -67,6 +71,8 @@ private:
     std::string head_;      // canonical request line and headers so far
     std::size_t headerBytes_ = 0, headerCount_ = 0;
     bool hasLength_ = false, chunked_ = false;
+    bool http11_ = false;
+    std::size_t hosts_ = 0;
     std::size_t length_ = 0;     // announced Content-Length
     std::size_t remaining_ = 0;  // of the current chunk or the whole body
     std::string body_;

@@ -47,7 +47,9 @@ Refusal historyRefusal() {
 
 const std::string kNeedsJson = "Yêu cầu phải có Content-Type application/json";
 
-bool isJson(const httplib::Request& req) { return req.get_header_value("Content-Type").rfind("application/json", 0) == 0; }
+bool isJson(const httplib::Request& req) {
+    return req.get_header_value_count("Content-Type") == 1 && Body::isJsonMediaType(req.get_header_value("Content-Type"));
+}
 
 // Refusals of well-formed HTTP carry HTTP 200 and the base's envelope, so the screens show
 // their message; only transport-level faults (size, path, method, scheme) use 4xx.

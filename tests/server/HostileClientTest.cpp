@@ -98,7 +98,7 @@ protected:
 TEST_F(ShortDeadlines, AHeadSentByteByByteIsCutOffAtItsDeadline) {
     RawClient c(server_->httpPort());
     ASSERT_TRUE(c.ok());
-    ASSERT_TRUE(c.sendAll("POST " + kLogin + " HTTP/1.1\r\n"));
+    ASSERT_TRUE(c.sendAll("POST " + kLogin + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
     // Bytes keep arriving, but the head never ends: the deadline counts from its first byte.
     std::optional<RawAnswer> a;
     const auto giveUp = std::chrono::steady_clock::now() + 5s;
@@ -132,7 +132,7 @@ protected:
 
 TEST_F(FewConnections, TheLongestIdleConnectionMakesRoomFirst) {
     // Ten unfinished heads first, then thirty idle sockets: the listener is full.
-    auto slowHeads = open(server_->httpPort(), 10, "GET /Mavrin/api/general/version HTTP/1.1\r\nX-Slow: ");
+    auto slowHeads = open(server_->httpPort(), 10, "GET /Mavrin/api/general/version HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
     ASSERT_TRUE(serverHolds(*server_, 10));
     auto idle = open(server_->httpPort(), 30, "");
     ASSERT_TRUE(serverHolds(*server_, 40));
@@ -214,11 +214,11 @@ TEST_F(HostileClients, HeadersOverTheirLimitsAreRefusedWith431) {
         {"65 headers", line + many(64, 10) + "\r\n", 431},
         {"one 20 KiB header", line + many(1, 20000) + "\r\n", 431},
         {"17 KiB over 20 headers", line + many(20, 870) + "\r\n", 431},
-        {"trailers past the count", "POST " + kLogin + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n" + many(64, 5) + "\r\n", 431},
-        {"a 9 KiB request line", "GET /" + std::string(9000, 'p') + " HTTP/1.1\r\n\r\n", 414},
-        {"both framings", "POST " + kLogin + " HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"trailers past the count", "POST " + kLogin + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n" + many(64, 5) + "\r\n", 431},
+        {"a 9 KiB request line", "GET /" + std::string(9000, 'p') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 414},
+        {"both framings", "POST " + kLogin + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
         {"folded header", line + "X-A: 1\r\n  folded\r\n\r\n", 400},
-        {"unknown coding", "POST " + kLogin + " HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501},
+        {"unknown coding", "POST " + kLogin + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
