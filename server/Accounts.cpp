@@ -256,9 +256,9 @@ nlohmann::json Accounts::registerAccount(Body& body) {
     auto name = body.text("AccountName");
     auto password = body.text("Password");
     auto transDate = body.text("TransDate");
-    auto fullName = body.text("FullName");
-    auto email = body.text("Email");
-    auto passport = body.text("Passport");
+    auto fullName = body.line("FullName");
+    auto email = body.line("Email");
+    auto passport = body.line("Passport");
     if (!body.ok()) return badRequest(body);
     auto phone = canonicalPhone(name);
     if (!phone) return driverReply(code::BadRequest, kBadPhone);

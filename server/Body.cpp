@@ -71,6 +71,31 @@ std::string Body::text(const char* key) {
     return v.get<std::string>();
 }
 
+std::optional<char32_t> Body::refusedInLine(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += length;
+        const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+        const bool bidi = cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+                          (cp >= 0x2066 && cp <= 0x2069);
+        if (control || bidi || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF || cp == 0xFFFE || cp == 0xFFFF) return cp;
+    }
+    return std::nullopt;
+}
+
+std::string Body::line(const char* key) {
+    std::string value = text(key);
+    if (ok() && refusedInLine(value)) {
+        error_ = std::string("Trường \"") + key + "\" chứa ký tự không được phép";
+        return {};
+    }
+    return value;
+}
+
 std::int64_t Body::integer(const char* key) {
     if (!present(key)) return 0;
     const auto& v = value_[key];

@@ -24,6 +24,12 @@ public:
 
     // Empty texts are allowed; a missing key, null or another type is an error.
     std::string text(const char* key);
+    // A text stored and shown later on one line (a name, a description): text() that also refuses
+    // control characters (C0, DEL, C1), line and paragraph separators, bidi embeddings,
+    // overrides, isolates and marks, the byte-order mark and U+FFFE/U+FFFF.
+    std::string line(const char* key);
+    // The first character line() refuses in `text` (valid UTF-8), or nothing.
+    static std::optional<char32_t> refusedInLine(std::string_view text);
     // A JSON integer (not a fraction, not a text) that fits in 32 bits.
     std::int64_t integer(const char* key);
 

@@ -157,7 +157,7 @@ nlohmann::json Payments::payment(Body& body) {
     auto accountName = body.text("AccountName");
     auto accessToken = body.text("AccessToken");
     auto amount = body.integer("Amount");
-    auto description = body.text("Description");
+    auto description = body.line("Description");
     auto saleAccount = body.text("SaleAccount");
     auto cardSerial = body.text("CardSeri");
     if (!body.ok()) return taxiRefusal(body.error());
@@ -191,7 +191,7 @@ nlohmann::json Payments::paymentOneTime(Body& body) {
     auto info = body.text("PaymentInfo");
     auto mscode = body.text("mscode");
     auto amount = body.integer("Amount");
-    auto description = body.text("Description");
+    auto description = body.line("Description");
     auto saleAccount = body.text("SaleAccount");
     auto distributor = body.text("Distributorcode");
     auto appOs = body.text("AppOS");

@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainViewController.h"
+#include "platform/BidiText.h"
 #include "platform/Environment.h"
 #include "platform/Log.h"
 #include "screens/history/DocumentSaving.h"
@@ -40,7 +41,7 @@ void HistoryDetailView::viewDidLayoutSubviews() {
 
 void HistoryDetailView::initData() {
     auto set = [](const std::shared_ptr<ui::Label>& label, const std::string& text) {
-        if (label) label->setText(text);
+        if (label) label->setText(platform::withoutBidiControls(text));
     };
     set(lbDichVu, txtDichVu);
     set(lbMaGiaoDich, txtMaGiaoDich);

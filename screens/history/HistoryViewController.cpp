@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
+#include "platform/BidiText.h"
 #include "platform/Environment.h"
 #include "screens/history/DatePickerViewController.h"
 #include "screens/history/DocumentSaving.h"
@@ -172,8 +173,8 @@ std::shared_ptr<ui::TableViewCell> HistoryViewController::tableViewCellForRowAtI
     if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= listHistory.size()) return cell;
     const History& record = listHistory[static_cast<std::size_t>(ip.row)];
     if (cell->lbDate) cell->lbDate->setText(record.transdate().value_or(""));
-    if (cell->lbTitle) cell->lbTitle->setText(record.desc().value_or(""));
-    if (cell->lbDesc) cell->lbDesc->setText(record.statusname().value_or(""));
+    if (cell->lbTitle) cell->lbTitle->setText(platform::withoutBidiControls(record.desc().value_or("")));
+    if (cell->lbDesc) cell->lbDesc->setText(platform::withoutBidiControls(record.statusname().value_or("")));
     if (cell->imgLogo) cell->imgLogo->setImageName(status_style::walletImage(record.status()));
     if (cell->lbAmount) {
         cell->lbAmount->setTextColor(status_style::amountColor(record.status()));

@@ -1,5 +1,7 @@
 #include "screens/history/Receipts.h"
 
+#include "platform/BidiText.h"
+
 namespace receipts {
 
 namespace {
@@ -29,9 +31,10 @@ platform::Receipt make(const Fields& f) {
     r.title = kTitle;
     r.amount = f.amountLine;
     r.paid = f.paid;
-    r.code = f.codeLine;
+    r.code = platform::withoutBidiControls(f.codeLine);
     r.rows = {{"Thời gian", f.time}, {"Dịch vụ", f.service}, {"Tài khoản bán", f.sellerAccount},
               {"Trạng thái", f.status}};
+    for (auto& row : r.rows) row.value = platform::withoutBidiControls(row.value);
     r.fileName = fileNameFor(f.codeLine);
     return r;
 }
