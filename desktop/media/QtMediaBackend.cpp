@@ -60,7 +60,14 @@ public:
                          [error = std::move(error)](QCamera::Error, const QString& text) { error(text); });
         camera_.start();
     }
-    ~QtLiveCamera() override { camera_.stop(); }
+    // The video output leaves the session first: stopped with it still there, the pipeline
+    // pauses, its sink waits to preroll, and taking the camera's source out then waits on that
+    // source's thread, which waits on the sink (Qt 6.4's GStreamer backend hangs there).
+    ~QtLiveCamera() override {
+        session_.setVideoSink(nullptr);
+        camera_.stop();
+        session_.setCamera(nullptr);
+    }
 
 private:
     QCamera camera_;

@@ -160,6 +160,16 @@ static GstFlowReturn src_fill(GstPushSrc* push, GstBuffer* buffer) {
     return GST_FLOW_OK;
 }
 
+/* As a live source: a frame's worth of latency at least and a good deal more at most, so that on a
+ * loaded machine a sink that waits on the clock shows late frames instead of dropping them all. */
+static gboolean src_query(GstBaseSrc* base, GstQuery* query) {
+    if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY) {
+        gst_query_set_latency(query, TRUE, GST_SECOND / 10, GST_SECOND);
+        return TRUE;
+    }
+    return GST_BASE_SRC_CLASS(farepay_cam_src_parent_class)->query(base, query);
+}
+
 static void src_finalize(GObject* object) {
     FarepayCamSrc* self = (FarepayCamSrc*)object;
     if (self->clip.frames) g_ptr_array_unref(self->clip.frames);
@@ -175,6 +185,7 @@ static void farepay_cam_src_class_init(FarepayCamSrcClass* klass) {
                                           "farepay");
     GST_BASE_SRC_CLASS(klass)->get_caps = src_get_caps;
     GST_BASE_SRC_CLASS(klass)->set_caps = src_set_caps;
+    GST_BASE_SRC_CLASS(klass)->query = src_query;
     GST_PUSH_SRC_CLASS(klass)->fill = src_fill;
     G_OBJECT_CLASS(klass)->finalize = src_finalize;
 }
