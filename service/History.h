@@ -20,6 +20,10 @@ public:
                                                          "mscode",      "statusname", "saleaccount",
                                                          "username",    "transid",  "desc"};
 
+    // Nesting a text may have, its list and records included; deeper texts are refused like
+    // texts that are not JSON (copying and printing a value recurse once per level).
+    static constexpr int kMaxNesting = 256;
+
     History() = default;
     explicit History(const JSON& dictionary) { initWithDictionary(dictionary); }
 
@@ -62,6 +66,7 @@ public:
     void setDesc(Text v) { fields_[8] = std::move(v); }
 
 private:
+    friend class HistoryListReader;  // fills records straight from the parser's events
     std::array<Text, 9> fields_;
 };
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "service/History.h"
 
 namespace {
@@ -143,6 +147,87 @@ TEST(HistoryList, AnythingButAnArrayTextGivesNoRecords) {
     };
     for (const JSON& dataInfo : cases) {
         EXPECT_TRUE(historiesFromDataInfo(dataInfo).empty()) << dataInfo.dump();
+    }
+}
+
+// What the records of a list text are by definition: the text parsed whole, one record built
+// from each element.
+std::vector<History> recordsOfParsedText(const std::string& text) {
+    std::vector<History> records;
+    for (const JSON& element : JSON::parse(text)) records.emplace_back(element);
+    return records;
+}
+
+// A long answer with every form a member can take: texts with escapes, numbers, booleans, null,
+// nested JSON, missing and repeated keys, keys of no field, and elements that are not objects.
+std::string variedListText(int count) {
+    std::string text = "[";
+    for (int n = 0; n < count; ++n) {
+        if (n) text += ',';
+        const std::string id = std::to_string(n);
+        switch (n % 10) {
+            case 7: text += n % 20 == 7 ? R"([1,{"amount":"9"}])" : R"("not a record")"; continue;
+            case 8: text += "null"; continue;
+            default: break;
+        }
+        text += R"({"transid":")" + id + R"(","amount":)" + (n % 3 ? '"' + id + "000\"" : std::to_string(n * 1000));
+        text += R"(,"status":)" + std::string(n % 4 == 0 ? "0" : n % 4 == 1 ? "\"1\"" : n % 4 == 2 ? "null" : "1.5e1");
+        text += R"(,"transdate":"2016-03-05 10:11:12","desc":"Cuốc \"xe\" số )" + id + R"(\n\u00e9\ud83d\ude00")";
+        if (n % 5 == 0) text += R"(,"desc":{"b":[1,2.5,true,null],"a":"x"},"other":{"deep":[[[]]]})";
+        if (n % 6 == 0) text += R"(,"mscode":false,"username":-12,"saleaccount":18446744073709551615)";
+        if (n % 11 == 0) text += R"(,"statusname":"Thất bại","statusname":null)";
+        text += '}';
+    }
+    return text + "]";
+}
+
+TEST(HistoryList, LongListDecodesAsParsingItWholeDoes) {
+    const std::string text = variedListText(100000);
+    const auto records = historiesFromDataInfo(JSON(text));
+    ASSERT_EQ(records.size(), 100000u);
+    EXPECT_TRUE(records == recordsOfParsedText(text));
+    // A few by hand, so that the reference itself is checked too.
+    EXPECT_EQ(records[5].desc(), R"({"b":[1,2.5,true,null],"a":"x"})");
+    EXPECT_EQ(records[6].amount(), "6000");
+    EXPECT_EQ(records[6].username(), "-12");
+    EXPECT_EQ(records[3].status(), "15.0");
+    EXPECT_FALSE(records[2].status().has_value());
+    EXPECT_FALSE(records[11].statusname().has_value());
+    EXPECT_EQ(records[1].desc(), "Cuốc \"xe\" số 1\né😀");
+    EXPECT_EQ(records[7], History());
+    EXPECT_EQ(records[8], History());
+}
+
+// The limit counts every level: the list, the record and the member's own.
+TEST(HistoryList, NestingDeeperThanTheLimitIsRefusedWhereverItIs) {
+    const auto levels = [](int n) {
+        return std::string(static_cast<std::size_t>(n), '[') + std::string(static_cast<std::size_t>(n), ']');
+    };
+    struct Case {
+        const char* where;
+        std::function<std::string(int)> text;  // the text with `n` levels where it says
+        int outer;                             // levels around them
+        std::size_t elements;
+    };
+    const Case cases[] = {
+        {"in a field", [&](int n) { return R"([{"transid":"1","desc":)" + levels(n) + "}]"; }, 2, 1},
+        {"in a member of no field", [&](int n) { return R"([{"transid":"1","other":)" + levels(n) + "}]"; }, 2, 1},
+        {"as an element", [&](int n) { return R"([{"transid":"1"},)" + levels(n) + "]"; }, 1, 2},
+        {"inside an object member", [&](int n) { return R"([{"desc":{"a":)" + levels(n) + "}}]"; }, 3, 1},
+        {"as the list", [&](int n) { return levels(n); }, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const int deepest = History::kMaxNesting - c.outer;
+        const std::string kept = c.text(deepest);
+        const auto records = historiesFromJsonText(kept);
+        EXPECT_EQ(records.size(), c.elements);
+        EXPECT_TRUE(records == recordsOfParsedText(kept));
+        for (int n : {deepest + 1, 100000}) {
+            const std::string refused = c.text(n);
+            EXPECT_FALSE(JSON::parse(refused, nullptr, false).is_discarded());  // a plain parse takes it
+            EXPECT_TRUE(historiesFromDataInfo(JSON(refused)).empty()) << n << " levels";
+        }
     }
 }
 
