@@ -1,29 +1,35 @@
-// The history screen's reload of a large answer: the response's DataInfo parsed into records,
-// the table reloaded, and cells realised for the visible rows.
+// The history screen handling a searched range's answer, from 10 to 100,000 transactions: the
+// answer's "DataInfo" decoded into records, the table reloaded with cells for the visible rows
+// only, and the takings line. Beside it the reload alone (records already listed), the whole
+// answer from its HTTP body (the transport's parse first), and the plain parse of the same
+// "DataInfo" text as the baseline.
+//
+//   taskset -c 2 bench_screens_history --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
+#include "bench/HistoryBench.h"
 #include "platform/Environment.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "screens/history/HistoryViewController.h"
+#include "service/HttpTransport.h"
 #include "toolkit/NavigationBar.h"
 #include "toolkit/NavigationController.h"
 #include "toolkit/Window.h"
 
 namespace {
 
+using history_bench::BM_PlainParse;
+using history_bench::Tail;
+
 JSON responseOf(int count) {
-    auto list = JSON::array();
-    for (int n = 0; n < count; ++n) {
-        list.push_back({{"amount", std::to_string(10000 + n)}, {"status", n % 7 ? "1" : "0"},
-                        {"transdate", "2016-03-05 10:00:00"}, {"mscode", "MS-7"}, {"statusname", "Thành công"},
-                        {"saleaccount", "0981234567"}, {"username", "0912345678"},
-                        {"transid", std::to_string(900000 + n)}, {"desc", "Cuốc xe số " + std::to_string(n)}});
-    }
-    return JSON{{"ResponseCode", 1}, {"Description", "Thành công"}, {"DataInfo", list.dump()}};
+    return JSON{{"ResponseCode", 1}, {"Description", "Thành công"}, {"DataInfo", history_bench::listText(count)}};
 }
 
-void BM_HistoryReload(benchmark::State& state) {
+enum class Part { Answer, ReloadOnly, FromBody };
+
+// The screen in a window of a phone's size, in date-range mode (every record becomes a row).
+void run(benchmark::State& state, Part part) {
     auto loop = std::make_shared<platform::RunLoop>();
     platform::Environment env;
     env.mainQueue = loop;
@@ -36,18 +42,30 @@ void BM_HistoryReload(benchmark::State& state) {
         window->setRootViewController(std::make_shared<ui::NavigationController>(screen));
         window->makeKeyAndVisible();
         loop->runPending();
-        screen->isHistory = false;  // the searched range: every record becomes a row
-        const JSON response = responseOf(static_cast<int>(state.range(0)));
+        screen->isHistory = false;
+        const int count = static_cast<int>(state.range(0));
+        const JSON response = responseOf(count);
+        const std::string body = response.dump();
+        screen->showListResponse(response);
 
+        Tail tail;
         std::size_t visible = 0;
         for (auto _ : state) {
-            screen->showListResponse(response);
-            visible = screen->tbHistory->visibleCells().size();
+            tail.time([&] {
+                switch (part) {
+                    case Part::Answer: screen->showListResponse(response); break;
+                    case Part::ReloadOnly: screen->tbHistory->reloadData(); break;
+                    case Part::FromBody:
+                        screen->showListResponse(*HttpTransport::interpretResponse(200, "application/json; charset=utf-8", body).response);
+                        break;
+                }
+                visible = screen->tbHistory->visibleCells().size();
+            });
             benchmark::DoNotOptimize(visible);
         }
-        if (screen->tbHistory->numberOfRowsInSection(0) != state.range(0) || visible == 0)
+        if (screen->tbHistory->numberOfRowsInSection(0) != count || visible == 0)
             state.SkipWithError("the table does not show the records");
-        state.counters["rows"] = static_cast<double>(screen->tbHistory->numberOfRowsInSection(0));
+        tail.report(state, count);
         state.counters["visible"] = static_cast<double>(visible);
         window->setRootViewController(nullptr);
         loop->runPending();
@@ -55,7 +73,18 @@ void BM_HistoryReload(benchmark::State& state) {
     ui::NavigationBar::appearance().reset();
 }
 
+void BM_HistoryAnswer(benchmark::State& state) { run(state, Part::Answer); }
+void BM_HistoryReloadOnly(benchmark::State& state) { run(state, Part::ReloadOnly); }
+void BM_HistoryAnswerFromBody(benchmark::State& state) { run(state, Part::FromBody); }
+
 }  // namespace
 
-BENCHMARK(BM_HistoryReload)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    history_bench::registerSizes("plain_parse", BM_PlainParse);
+    history_bench::registerSizes("showListResponse", BM_HistoryAnswer);
+    history_bench::registerSizes("reloadData_only", BM_HistoryReloadOnly);
+    history_bench::registerSizes("answer_from_http_body", BM_HistoryAnswerFromBody);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

@@ -1,44 +1,43 @@
-// Decoding a history response's "DataInfo" text of 10,000 transactions into records.
+// Decoding a history answer's "DataInfo" text into records, from 10 to 100,000 transactions,
+// beside what one would write without the nesting defence: the whole text parsed as one JSON
+// document, then a record built from each element.
+//
+//   taskset -c 2 bench_service_history --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
+#include "bench/HistoryBench.h"
 #include "service/History.h"
 
 namespace {
 
-std::string historyText(int count) {
-    JSON list = JSON::array();
-    for (int i = 0; i < count; ++i) {
-        std::string transid = "T";
-        transid += std::to_string(1000000 + i);
-        list.push_back({{"amount", std::to_string(10000 + i * 7)},
-                        {"status", i % 5 == 0 ? "0" : "1"},
-                        {"transdate", "2016-03-05 10:11:12"},
-                        {"mscode", "MS000123"},
-                        {"statusname", i % 5 == 0 ? "Thất bại" : "Thành công"},
-                        {"saleaccount", "0981234567"},
-                        {"username", "Nguyễn Văn A"},
-                        {"transid", transid},
-                        {"desc", "Thanh toan cuoc taxi"}});
-    }
-    return list.dump();
-}
+using history_bench::BM_PlainParse;
+using history_bench::Tail;
 
 void BM_HistoriesFromDataInfo(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    const JSON dataInfo = historyText(count);
+    const JSON dataInfo = history_bench::listText(count);
+    Tail tail;
     for (auto _ : state) {
-        auto records = historiesFromDataInfo(dataInfo);
-        if (records.size() != static_cast<std::size_t>(count)) {
+        std::size_t decoded = 0;
+        tail.time([&] {
+            auto records = historiesFromDataInfo(dataInfo);
+            decoded = records.size();
+            benchmark::DoNotOptimize(records.data());
+        });
+        if (decoded != static_cast<std::size_t>(count)) {
             state.SkipWithError("wrong record count");
             break;
         }
-        benchmark::DoNotOptimize(records.data());
     }
-    state.SetItemsProcessed(state.iterations() * count);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(dataInfo.get_ref<const std::string&>().size()));
+    tail.report(state, count);
 }
-BENCHMARK(BM_HistoriesFromDataInfo)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    history_bench::registerSizes("plain_parse", BM_PlainParse);
+    history_bench::registerSizes("historiesFromDataInfo", BM_HistoriesFromDataInfo);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

@@ -1,6 +1,7 @@
 // History records from any JSON value, and the history response's "DataInfo" text.
 // The input is read both as a JSON document and as the "DataInfo" text itself.
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -40,6 +41,26 @@ void checkRecord(const History& record, const JSON& source) {
     FUZZ_CHECK(record.copyWithZone() == record);
 }
 
+// The deepest nesting of a JSON text: brackets and braces outside its strings.
+int nesting(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,12 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!value.is_discarded()) checkRecord(History::modelObjectWithDictionary(value), value);
 
     const auto records = historiesFromDataInfo(JSON(text));
-    FUZZ_CHECK(records.size() == historiesFromJsonText(text).size());
-    if (value.is_discarded() || !value.is_array()) {
+    FUZZ_CHECK(records == historiesFromJsonText(text));
+    if (value.is_discarded() || !value.is_array() || nesting(text) > History::kMaxNesting) {
         FUZZ_CHECK(records.empty());
     } else {
+        // The list is read from the parser's events: each record as if built from the parsed element.
         FUZZ_CHECK(records.size() == value.size());
-        for (std::size_t i = 0; i < records.size(); ++i) checkRecord(records[i], value[i]);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            checkRecord(records[i], value[i]);
+            FUZZ_CHECK(records[i] == History(value[i]));
+        }
     }
     // "DataInfo" that is not a text gives no records.
     if (!value.is_discarded() && !value.is_string()) FUZZ_CHECK(historiesFromDataInfo(value).empty());
