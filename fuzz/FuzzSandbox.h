@@ -30,11 +30,27 @@ struct Response {
     std::string body;
 };
 
+// The body of a chunked answer without its framing.
+inline std::string unchunked(const std::string& framed) {
+    std::string body;
+    for (std::size_t at = 0; at < framed.size();) {
+        const auto line = framed.find("\r\n", at);
+        if (line == std::string::npos) break;
+        const std::size_t size = std::strtoul(framed.c_str() + at, nullptr, 16);
+        if (size == 0) break;
+        body.append(framed, line + 2, size);
+        at = line + 2 + size + 2;
+    }
+    return body;
+}
+
 inline Response parseResponse(const std::string& raw) {
     Response r;
     if (raw.rfind("HTTP/1.1 ", 0) == 0) r.status = std::atoi(raw.c_str() + 9);
     const auto split = raw.find("\r\n\r\n");
     if (split != std::string::npos) r.body = raw.substr(split + 4);
+    if (split != std::string::npos && raw.substr(0, split).find("Transfer-Encoding: chunked") != std::string::npos)
+        r.body = unchunked(r.body);
     return r;
 }
 
@@ -83,7 +99,9 @@ public:
     }
     // The whole answer (status line, headers, body) of the plain or the TLS listener's routes.
     std::string respond(bool overTls, const std::string& raw) {
-        return (overTls ? tls_ : http_)->respond(raw, peer_, false).bytes;
+        auto answer = (overTls ? tls_ : http_)->respond(raw, peer_, false);
+        FUZZ_CHECK(answer.finish());  // a streamed body made to its end
+        return answer.bytes;
     }
     long serverErrors() const { return server_->serverErrors(); }
 

@@ -88,6 +88,11 @@ CREATE TABLE outbox(
   code TEXT NOT NULL,
   text TEXT NOT NULL);
 )sql",
+    // A history list is read in the order it is sent, newest first, straight off the index.
+    R"sql(
+CREATE INDEX transactions_sale_order ON transactions(saleaccount, trans_day, transdate, transid);
+DROP INDEX transactions_sale_day;
+)sql",
 };
 static_assert(std::size(kMigrations) == Database::kSchemaVersion);
 

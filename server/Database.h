@@ -26,6 +26,7 @@ public:
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
 
     // Parameters are numbered from 1, as SQLite numbers them.
     Statement& bind(int index, std::string_view text);
@@ -84,7 +85,7 @@ public:
     std::int64_t lastInsertId() const;
     int changes() const;
 
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     int schemaVersion();
 
 private:

@@ -25,6 +25,12 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kMaxDrain = 256 * 1024;
 constexpr auto kLinger = std::chrono::seconds(2);
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
+// A streamed body is made this much at a time, and a worker makes at most kStreamTurn parts
+// before the connection queues again behind the other requests.
+constexpr std::size_t kStreamPart = 64 * 1024;
+constexpr int kStreamTurn = 4;
+// An answer buffer larger than this is freed once sent rather than kept for the next answer.
+constexpr std::size_t kKeptBuffer = 64 * 1024;
 
 const char* reason(int status) {
     switch (status) {
@@ -69,6 +75,8 @@ struct Listener::Connection {
     Peer peer;
     std::string out;  // answer bytes; those before `sent` are gone
     std::size_t sent = 0;
+    std::unique_ptr<StreamedBody> rest;  // a streamed answer's body still to make
+    Clock::time_point answerStart;       // the write deadline runs from here
     bool closeAfter = false;
     bool failed = false;  // the socket failed while a worker wrote
     bool tlsWantsWrite = false;  // a TLS read waits for the socket to take bytes
@@ -371,17 +379,32 @@ void Listener::work() {
             c = jobs_.front();
             jobs_.pop_front();
         }
-        auto answer = router_.respond(c->reader.take(), c->peer, false);
-        c->out = std::move(answer.bytes);
-        c->closeAfter = answer.close;
+        if (!c->rest) {
+            auto answer = router_.respond(c->reader.take(), c->peer, false);
+            c->out = std::move(answer.bytes);
+            c->closeAfter = answer.close;
+            c->rest = std::move(answer.rest);
+            c->answerStart = Clock::now();
+        }
         // Most answers fit the socket's buffer at once; the loop sends the rest.
-        c->failed = !send(*c);
+        c->failed = !sendAndMake(*c);
         {
             std::lock_guard<std::mutex> g(jobsMutex_);
             finished_.push_back(c);
         }
         std::uint64_t one = 1;
         (void)!::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+bool Listener::sendAndMake(Connection& c) {
+    for (int part = 0;; ++part) {
+        if (!send(c)) return false;
+        if (c.sent < c.out.size() || !c.rest || part == kStreamTurn) return true;
+        c.out.clear();
+        c.sent = 0;
+        if (!c.rest->next(c.out, kStreamPart)) return false;
+        if (c.rest->done()) c.rest.reset();
     }
 }
 
@@ -422,9 +445,11 @@ void Listener::finishWrite(Connection& c) {
     if (c.failed) return close(c);
     if (c.sent < c.out.size()) {
         c.phase = Connection::Phase::Writing;
-        c.since = Clock::now();
+        c.since = c.answerStart;
         return watch(c, EPOLLOUT);
     }
+    if (c.rest) return dispatch(c);  // sent so far: a worker makes the next parts
+    if (c.out.capacity() > kKeptBuffer) std::string().swap(c.out);
     c.out.clear();
     c.sent = 0;
     if (c.closeAfter) {
@@ -456,6 +481,7 @@ void Listener::answerAndClose(Connection& c, int status) {
             "\r\nConnection: close\r\n\r\n" + body;
     c.sent = 0;
     c.closeAfter = true;
+    c.answerStart = Clock::now();
     if (!send(c)) return close(c);
     finishWrite(c);
 }

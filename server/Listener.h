@@ -82,6 +82,9 @@ private:
     void work();
     // Writes what it can of c.out without blocking; false when the connection failed.
     bool send(Connection& c);
+    // send(), then for a streamed answer the next parts while the socket takes them (a few at a
+    // most, so that other requests get the worker too); false when the answer failed.
+    bool sendAndMake(Connection& c);
 
     Router& router_;
     ListenerSettings settings_;

@@ -47,55 +47,41 @@ std::int64_t Payments::recordTransaction(std::int64_t amount, int status, const 
     return db_.lastInsertId();
 }
 
-nlohmann::json Payments::history(Body& body) {
+nlohmann::json HistoryReply::answer() {
+    if (!list) return refusal;
+    std::string text;
+    while (list->nextPart(text, 64 * 1024)) {
+    }
+    return nlohmann::json::parse(text);
+}
+
+HistoryReply Payments::history(Body& body) {
     auto mscode = body.text("mscode");
     auto saleAccount = body.text("SaleAccount");
     auto username = body.text("Username");
     auto fromText = body.text("FromDate");
     auto toText = body.text("ToDate");
     auto transid = body.text("Transid");
-    if (!body.ok()) return historyReply(code::BadRequest, body.error());
+    const auto refuse = [](int responseCode, const std::string& message) {
+        return HistoryReply{historyReply(responseCode, message), nullptr};
+    };
+    if (!body.ok()) return refuse(code::BadRequest, body.error());
     auto from = parseDay(fromText);
     auto to = parseDay(toText);
-    if (!from || !to) return historyReply(code::BadRequest, "Ngày không hợp lệ (định dạng yyyy-MM-dd)");
+    if (!from || !to) return refuse(code::BadRequest, "Ngày không hợp lệ (định dạng yyyy-MM-dd)");
     if (*from > *to) std::swap(from, to);  // the client does not order the two dates
-    if (transid != "-1" && !isDigits(transid)) return historyReply(code::BadRequest, "Mã giao dịch không hợp lệ");
+    if (transid != "-1" && !isDigits(transid)) return refuse(code::BadRequest, "Mã giao dịch không hợp lệ");
 
-    // Reading only: a connection of its own, beside other readers and the writer.
-    auto reader = db_.reader();
-    auto session = accounts_.sellerSession(reader, mscode, saleAccount);
-    if (!session) return historyReply(code::Refused, message::BadSession);
-    const std::string& phone = session->phone;
-
-    std::string sql =
-        "SELECT amount, status, transdate, mscode, statusname, saleaccount, username, transid, desc FROM transactions "
-        "WHERE saleaccount = ?1 AND (?2 = '' OR username = ?2) ";
-    if (transid == "-1")
-        sql += "AND trans_day BETWEEN ?3 AND ?4 ORDER BY transdate DESC, transid DESC";
-    else
-        sql += "AND transid = ?3";
-    auto s = reader.prepare(sql);
-    s.bind(1, phone).bind(2, username);
-    if (transid == "-1")
-        s.bind(3, *from).bind(4, *to);
-    else
-        s.bind(3, static_cast<std::int64_t>(std::stoll(transid)));
-    nlohmann::json list = nlohmann::json::array();
-    while (s.step()) {
-        list.push_back({{"amount", std::to_string(s.integer(0))},
-                        {"status", std::to_string(s.integer(1))},
-                        {"transdate", s.text(2)},
-                        {"mscode", s.text(3)},
-                        {"statusname", s.text(4)},
-                        {"saleaccount", s.text(5)},
-                        {"username", s.text(6)},
-                        {"transid", std::to_string(s.integer(7))},
-                        {"desc", s.text(8)}});
-    }
-    if (transid != "-1" && list.empty()) return historyReply(0, "Không tìm thấy giao dịch");
-    auto r = historyReply(code::Ok, "Thành công");
-    r["DataInfo"] = list.dump();  // a JSON text, decoded a second time by the client
-    return r;
+    // Reading only: a connection of its own, beside other readers and the writer, kept by the
+    // list until the answer has been sent.
+    auto list = std::make_unique<HistoryList>(db_);
+    auto session = accounts_.sellerSession(list->reader(), mscode, saleAccount);
+    if (!session) return refuse(code::Refused, message::BadSession);
+    list->query(session->phone, username, *from, *to,
+                transid == "-1" ? std::nullopt : std::optional<std::int64_t>(std::stoll(transid)));
+    if (transid != "-1" && list->empty()) return refuse(0, "Không tìm thấy giao dịch");
+    list->setEnvelope(historyReply(code::Ok, "Thành công"));  // "DataInfo": a JSON text, decoded a second time by the client
+    return HistoryReply{nlohmann::json(), std::move(list)};
 }
 
 nlohmann::json Payments::checkAccountInfo(Body& body) {

@@ -4,6 +4,7 @@
 // the driver base's).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "server/Accounts.h"
 #include "server/Body.h"
 #include "server/Database.h"
+#include "server/HistoryList.h"
 
 namespace sandbox {
 
@@ -21,11 +23,19 @@ struct OneTimeCode {
     std::string qrText() const { return code + "_1"; }
 };
 
+// A "/history" answer: a refusal whole, or the transactions read as the answer is sent.
+struct HistoryReply {
+    nlohmann::json refusal;             // when there is no list
+    std::unique_ptr<HistoryList> list;  // its envelope set
+    // The whole answer at once, for callers in this process (a tool, a test).
+    nlohmann::json answer();
+};
+
 class Payments {
 public:
     Payments(Database& db, Accounts& accounts) : db_(db), accounts_(accounts) {}
 
-    nlohmann::json history(Body& body);
+    HistoryReply history(Body& body);
     nlohmann::json checkAccountInfo(Body& body);
     nlohmann::json customerLogin(Body& body);
     nlohmann::json payment(Body& body);

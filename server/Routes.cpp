@@ -26,6 +26,8 @@ const std::string kTaxi = "/Mavrin/api/taxi";
 constexpr std::uintmax_t kMaxPicture = 1 << 20;
 
 using Operation = std::function<nlohmann::json(Body&)>;
+using Answer = std::function<void(Body&, httplib::Response&)>;
+constexpr std::size_t kHistoryPart = 32 * 1024;
 using Refusal = std::function<nlohmann::json(const std::string&)>;
 
 void reply(httplib::Response& res, int status, const nlohmann::json& body) {
@@ -53,8 +55,8 @@ bool isJson(const httplib::Request& req) {
 
 // Refusals of well-formed HTTP carry HTTP 200 and the base's envelope, so the screens show
 // their message; only transport-level faults (size, path, method, scheme) use 4xx.
-void post(httplib::Server& s, const std::string& path, Refusal refuse, Operation op) {
-    s.Post(path, [refuse, op](const httplib::Request& req, httplib::Response& res) {
+void post(httplib::Server& s, const std::string& path, Refusal refuse, Answer answer) {
+    s.Post(path, [refuse, answer](const httplib::Request& req, httplib::Response& res) {
         if (!isJson(req)) {
             reply(res, 200, refuse(kNeedsJson));
             return;
@@ -65,10 +67,37 @@ void post(httplib::Server& s, const std::string& path, Refusal refuse, Operation
             reply(res, 200, refuse(error));
             return;
         }
-        reply(res, 200, op(*body));
+        answer(*body, res);
     });
     s.Get(path, [](const httplib::Request&, httplib::Response& res) {
         reply(res, 405, genericRefusal("Phương thức không được hỗ trợ, hãy dùng POST"));
+    });
+}
+
+void post(httplib::Server& s, const std::string& path, Refusal refuse, Operation op) {
+    post(s, path, std::move(refuse), [op](Body& b, httplib::Response& res) { reply(res, 200, op(b)); });
+}
+
+// A list of transactions goes out as the database cursor reads it, in chunks, so that a long one
+// costs the server a part's worth of memory, never the whole answer.
+void streamHistory(Server& server, HistoryReply history, httplib::Response& res) {
+    if (!history.list) return reply(res, 200, history.refusal);
+    std::shared_ptr<HistoryList> list = std::move(history.list);
+    res.status = 200;
+    res.set_chunked_content_provider(kJson, [&server, list](std::size_t, httplib::DataSink& sink) {
+        std::string part;
+        try {
+            if (!list->nextPart(part, kHistoryPart)) {
+                sink.done();
+                return true;
+            }
+        } catch (const std::exception& e) {
+            // The head has gone: the answer ends unfinished, which the client sees as a failure.
+            server.countServerError();
+            logLine(std::string("error while sending a history: ") + e.what());
+            return false;
+        }
+        return sink.write(part.data(), part.size());
     });
 }
 
@@ -182,7 +211,8 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
     post(http, kDriver + "/getaccount", d, [&](Body& b) { return accounts.getAccount(b); });
     post(http, kDriver + "/reset", d, [&](Body& b) { return accounts.reset(b); });
     post(http, kDriver + "/changepass", d, [&](Body& b) { return accounts.changePass(b); });
-    post(http, kDriver + "/history", historyRefusal(), [&](Body& b) { return payments.history(b); });
+    post(http, kDriver + "/history", historyRefusal(),
+         [&](Body& b, httplib::Response& res) { streamHistory(server, payments.history(b), res); });
 
     const Refusal t = taxiRefusal;  // the taxi bases' own envelope
     post(http, kTaxi + "/checkaccountinfo", t, [&](Body& b) { return payments.checkAccountInfo(b); });

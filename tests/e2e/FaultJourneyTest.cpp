@@ -130,7 +130,7 @@ protected:
                                 {"FromDate", today()},
                                 {"ToDate", today()},
                                 {"Transid", "-1"}});
-        JSON r = server->payments().history(body);
+        JSON r = server->payments().history(body).answer();
         return r.contains("DataInfo") ? historiesFromDataInfo(r["DataInfo"]) : std::vector<History>{};
     }
     // A refused connection never carries the request; every other fault sees it exactly once,

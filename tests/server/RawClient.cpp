@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -72,6 +73,7 @@ bool RawClient::readable(std::chrono::milliseconds deadline) {
 
 std::optional<RawAnswer> RawClient::answer(std::chrono::milliseconds deadline) {
     const auto until = Clock::now() + deadline;
+    std::size_t scanned = 0;  // of a chunked body, how far the last chunk was looked for
     for (;;) {
         const auto end = in_.find("\r\n\r\n");
         if (end != std::string::npos) {
@@ -81,7 +83,17 @@ std::optional<RawAnswer> RawClient::answer(std::chrono::milliseconds deadline) {
             std::size_t length = 0;
             if (auto at = a.head.find("Content-Length: "); at != std::string::npos)
                 length = static_cast<std::size_t>(std::atoll(a.head.c_str() + at + 16));
-            if (in_.size() >= end + 4 + length) {
+            if (a.head.find("Transfer-Encoding: chunked") != std::string::npos) {
+                // Framed only once the last chunk may be there: a long answer arrives in many reads.
+                const auto last = in_.find("0\r\n\r\n", std::max(end + 4, scanned < 4 ? 0 : scanned - 4));
+                scanned = in_.size();
+                if (last != std::string::npos) {
+                    if (auto consumed = unchunk(end + 4, a.body)) {
+                        in_.erase(0, *consumed);
+                        return a;
+                    }
+                }
+            } else if (in_.size() >= end + 4 + length) {
                 a.body = in_.substr(end + 4, length);
                 in_.erase(0, end + 4 + length);
                 return a;
@@ -93,6 +105,19 @@ std::optional<RawAnswer> RawClient::answer(std::chrono::milliseconds deadline) {
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
         if (n <= 0) return std::nullopt;
         in_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::optional<std::size_t> RawClient::unchunk(std::size_t from, std::string& body) const {
+    body.clear();
+    for (std::size_t at = from;;) {
+        const auto line = in_.find("\r\n", at);
+        if (line == std::string::npos) return std::nullopt;
+        const std::size_t size = std::strtoul(in_.c_str() + at, nullptr, 16);
+        if (in_.size() < line + 2 + size + 2) return std::nullopt;
+        if (size == 0) return line + 4;
+        body.append(in_, line + 2, size);
+        at = line + 2 + size + 2;
     }
 }
 

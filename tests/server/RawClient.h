@@ -25,7 +25,8 @@ public:
     std::size_t sendSome(const std::string& bytes);
     // Writes everything; false when the peer closed or the socket failed.
     bool sendAll(const std::string& bytes);
-    // One whole answer (head and Content-Length body), or nothing by the deadline or at the end.
+    // One whole answer (head and Content-Length or chunked body, without its framing), or nothing
+    // by the deadline or at the end.
     std::optional<RawAnswer> answer(std::chrono::milliseconds deadline = std::chrono::seconds(2));
     // An answer has begun to arrive (or the connection ended) within `deadline`.
     bool readable(std::chrono::milliseconds deadline);
@@ -33,6 +34,9 @@ public:
     bool closedByPeer(std::chrono::milliseconds deadline);
 
 private:
+    // The body of the chunks from `from` in what has arrived, and where they end; nothing while
+    // the last chunk has not arrived.
+    std::optional<std::size_t> unchunk(std::size_t from, std::string& body) const;
     int fd_ = -1;
     std::string in_;
 };
