@@ -88,13 +88,17 @@ CREATE TABLE outbox(
   code TEXT NOT NULL,
   text TEXT NOT NULL);
 )sql",
-    // A history list is read in the order it is sent, newest first, straight off the index.
+    // A history list is read in the order it is sent, newest first, straight off an index that
+    // holds every column it lists.
     R"sql(
-CREATE INDEX transactions_sale_order ON transactions(saleaccount, trans_day, transdate, transid);
+CREATE INDEX transactions_history ON transactions(saleaccount, trans_day, transdate, transid,
+  username, amount, status, mscode, statusname, desc);
 DROP INDEX transactions_sale_day;
 )sql",
 };
 static_assert(std::size(kMigrations) == Database::kSchemaVersion);
+
+constexpr int kIdleCache = 64 * 1024;
 
 }  // namespace
 
@@ -204,10 +208,17 @@ sqlite3* Database::takeReader() {
     }
     // A checkpoint or recovery by the writer can hold a reader back for a moment.
     sqlite3_busy_timeout(r, 5000);
+    // Readers run many at once, each over a cursor that passes every page once: a small cache
+    // each (the file's pages are in the system's cache anyway) keeps them from adding up.
+    sqlite3_exec(r, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
     return r;
 }
 
 void Database::giveBack(sqlite3* reader) {
+    // An idle reader keeps no more than a few pages: a long list read leaves its cache behind.
+    int used = 0, highest = 0;
+    if (sqlite3_db_status(reader, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK && used > kIdleCache)
+        sqlite3_db_release_memory(reader);
     std::lock_guard<std::mutex> g(poolMutex_);
     idleReaders_.push_back(reader);
 }

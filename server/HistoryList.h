@@ -32,6 +32,8 @@ public:
     // Appends the answer's next part, at least `size` bytes unless it is the last; false once
     // everything has been given. Throws DatabaseError when the cursor fails.
     bool nextPart(std::string& out, std::size_t size);
+    // The last part has been given.
+    bool finished() const { return stage_ == Stage::Done; }
 
 private:
     void appendRow(std::string& out);
@@ -41,6 +43,7 @@ private:
     bool hasRow_ = false;
     enum class Stage { Head, Rows, Done } stage_ = Stage::Head;
     std::string head_, tail_;  // the envelope's text before and after the list's text
+    std::string row_;          // one row's text, before it is escaped into the list
 };
 
 }  // namespace sandbox

@@ -7,6 +7,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <sys/epoll.h>
+#include <malloc.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,11 +27,15 @@ constexpr std::size_t kMaxDrain = 256 * 1024;
 constexpr auto kLinger = std::chrono::seconds(2);
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 // A streamed body is made this much at a time, and a worker makes at most kStreamTurn parts
-// before the connection queues again behind the other requests.
+// before the connection queues again behind the other streams.
 constexpr std::size_t kStreamPart = 64 * 1024;
-constexpr int kStreamTurn = 4;
+constexpr int kStreamTurn = 2;
+constexpr int kStreamShare = 8;  // of the workers, the most that make streamed bodies at once
 // An answer buffer larger than this is freed once sent rather than kept for the next answer.
 constexpr std::size_t kKeptBuffer = 64 * 1024;
+// After a streamed answer this large, the memory its parts passed through goes back to the
+// system: the allocator keeps freed memory of its threads' arenas otherwise.
+constexpr std::size_t kLargeAnswer = 1 << 20;
 
 const char* reason(int status) {
     switch (status) {
@@ -76,7 +81,7 @@ struct Listener::Connection {
     std::string out;  // answer bytes; those before `sent` are gone
     std::size_t sent = 0;
     std::unique_ptr<StreamedBody> rest;  // a streamed answer's body still to make
-    Clock::time_point answerStart;       // the write deadline runs from here
+    std::size_t made = 0;                // bytes of it made so far
     bool closeAfter = false;
     bool failed = false;  // the socket failed while a worker wrote
     bool tlsWantsWrite = false;  // a TLS read waits for the socket to take bytes
@@ -166,6 +171,7 @@ void Listener::stop() {
     for (auto& w : workers_) w.join();
     workers_.clear();
     jobs_.clear();
+    streams_.clear();
     finished_.clear();
     while (!connections_.empty()) close(*connections_.begin()->second);
 }
@@ -364,7 +370,7 @@ void Listener::dispatch(Connection& c) {
     c.sent = 0;
     {
         std::lock_guard<std::mutex> g(jobsMutex_);
-        jobs_.push_back(&c);
+        (c.rest ? streams_ : jobs_).push_back(&c);
     }
     jobsReady_.notify_one();
 }
@@ -372,26 +378,38 @@ void Listener::dispatch(Connection& c) {
 void Listener::work() {
     for (;;) {
         Connection* c = nullptr;
+        bool streamed = false;
         {
             std::unique_lock<std::mutex> g(jobsMutex_);
-            jobsReady_.wait(g, [this] { return workersStop_ || !jobs_.empty(); });
+            // A request waits behind no streamed body: those go on when no request is waiting, and
+            // on a few workers at most, so that many large answers at once leave the processors
+            // to the next requests.
+            const auto streamTurn = [this] {
+                return jobs_.empty() && !streams_.empty() && streaming_ < std::max(1, settings_.workers / kStreamShare);
+            };
+            jobsReady_.wait(g, [&] { return workersStop_ || !jobs_.empty() || streamTurn(); });
             if (workersStop_) return;
-            c = jobs_.front();
-            jobs_.pop_front();
+            streamed = streamTurn();
+            auto& queue = streamed ? streams_ : jobs_;
+            c = queue.front();
+            queue.pop_front();
+            streaming_ += streamed ? 1 : 0;
         }
         if (!c->rest) {
             auto answer = router_.respond(c->reader.take(), c->peer, false);
             c->out = std::move(answer.bytes);
             c->closeAfter = answer.close;
             c->rest = std::move(answer.rest);
-            c->answerStart = Clock::now();
         }
-        // Most answers fit the socket's buffer at once; the loop sends the rest.
-        c->failed = !sendAndMake(*c);
+        // Most answers fit the socket's buffer at once; the loop sends the rest. A streamed body is
+        // made on the stream turns only, so that a request's turn stays short.
+        c->failed = !(streamed ? sendAndMake(*c) : send(*c));
         {
             std::lock_guard<std::mutex> g(jobsMutex_);
             finished_.push_back(c);
+            streaming_ -= streamed ? 1 : 0;
         }
+        if (streamed) jobsReady_.notify_one();  // another body's turn
         std::uint64_t one = 1;
         (void)!::write(wakeFd_, &one, sizeof one);
     }
@@ -404,7 +422,12 @@ bool Listener::sendAndMake(Connection& c) {
         c.out.clear();
         c.sent = 0;
         if (!c.rest->next(c.out, kStreamPart)) return false;
-        if (c.rest->done()) c.rest.reset();
+        c.made += c.out.size();
+        if (c.rest->done()) {
+            c.rest.reset();
+            if (c.made >= kLargeAnswer) malloc_trim(0);
+            c.made = 0;
+        }
     }
 }
 
@@ -445,7 +468,7 @@ void Listener::finishWrite(Connection& c) {
     if (c.failed) return close(c);
     if (c.sent < c.out.size()) {
         c.phase = Connection::Phase::Writing;
-        c.since = c.answerStart;
+        c.since = Clock::now();  // a streamed answer: each wait for the client to take its parts
         return watch(c, EPOLLOUT);
     }
     if (c.rest) return dispatch(c);  // sent so far: a worker makes the next parts
@@ -481,7 +504,6 @@ void Listener::answerAndClose(Connection& c, int status) {
             "\r\nConnection: close\r\n\r\n" + body;
     c.sent = 0;
     c.closeAfter = true;
-    c.answerStart = Clock::now();
     if (!send(c)) return close(c);
     finishWrite(c);
 }

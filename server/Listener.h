@@ -3,7 +3,9 @@
 // handshakes, sends its request or waits for its next one: the loop reads and frames requests
 // under deadlines and limits, and only complete requests go to the worker threads, which run the
 // routes. So clients that send slowly or not at all cost a socket each, never a worker; when the
-// sockets run short, the longest-idle connections are closed first.
+// sockets run short, the longest-idle connections are closed first. A streamed answer's body is
+// made a few parts at a time whenever the client has taken the last ones, so a client that reads
+// slowly holds neither a worker nor more than those parts.
 
 #include <atomic>
 #include <chrono>
@@ -102,6 +104,8 @@ private:
     std::mutex jobsMutex_;
     std::condition_variable jobsReady_;
     std::deque<Connection*> jobs_;      // complete requests for the workers
+    std::deque<Connection*> streams_;   // streamed answers whose next parts are to be made
+    int streaming_ = 0;                 // workers making parts of streamed answers
     std::vector<Connection*> finished_;  // answered, back to the loop
     bool workersStop_ = false;
 

@@ -78,13 +78,18 @@ void post(httplib::Server& s, const std::string& path, Refusal refuse, Operation
     post(s, path, std::move(refuse), [op](Body& b, httplib::Response& res) { reply(res, 200, op(b)); });
 }
 
-// A list of transactions goes out as the database cursor reads it, in chunks, so that a long one
-// costs the server a part's worth of memory, never the whole answer.
-void streamHistory(Server& server, HistoryReply history, httplib::Response& res) {
+// A list of transactions longer than one part goes out as the database cursor reads it, in
+// chunks, so that a long one costs the server a part's worth of memory, never the whole answer;
+// a shorter one is answered whole.
+void answerHistory(Server& server, HistoryReply history, httplib::Response& res) {
     if (!history.list) return reply(res, 200, history.refusal);
     std::shared_ptr<HistoryList> list = std::move(history.list);
+    std::string first;
+    list->nextPart(first, kHistoryPart);
     res.status = 200;
-    res.set_chunked_content_provider(kJson, [&server, list](std::size_t, httplib::DataSink& sink) {
+    if (list->finished()) return res.set_content(first, kJson);
+    res.set_chunked_content_provider(kJson, [&server, list, first](std::size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) return sink.write(first.data(), first.size());
         std::string part;
         try {
             if (!list->nextPart(part, kHistoryPart)) {
@@ -212,7 +217,7 @@ void Routes::install(Server& server, httplib::Server& http, httplib::Server& tls
     post(http, kDriver + "/reset", d, [&](Body& b) { return accounts.reset(b); });
     post(http, kDriver + "/changepass", d, [&](Body& b) { return accounts.changePass(b); });
     post(http, kDriver + "/history", historyRefusal(),
-         [&](Body& b, httplib::Response& res) { streamHistory(server, payments.history(b), res); });
+         [&](Body& b, httplib::Response& res) { answerHistory(server, payments.history(b), res); });
 
     const Refusal t = taxiRefusal;  // the taxi bases' own envelope
     post(http, kTaxi + "/checkaccountinfo", t, [&](Body& b) { return payments.checkAccountInfo(b); });

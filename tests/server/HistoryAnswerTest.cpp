@@ -1,6 +1,6 @@
-// "/history" lists are sent as the database cursor reads them, in chunks: the bytes the client
-// decodes are those of the envelope serialized whole, for short and long lists alike, and a
-// client that stops reading holds neither a worker nor the other clients.
+// "/history" lists longer than a part are sent as the database cursor reads them, in chunks, the
+// shorter ones whole: the bytes the client decodes are those of the envelope serialized whole
+// either way, and a client that stops reading holds neither a worker nor the other clients.
 
 #include <chrono>
 #include <string>
@@ -83,7 +83,7 @@ protected:
     static std::int64_t yesterdayNoon() { return sandbox::startOfLocalDay(sandbox::nowSeconds()) - 43200; }
 };
 
-TEST_F(HistoryAnswer, StreamedBytesAreThoseOfTheWholeEnvelope) {
+TEST_F(HistoryAnswer, AnswerBytesAreThoseOfTheWholeEnvelope) {
     auto s = loginDemo();
     const auto noon = yesterdayNoon();
     addRides(40, noon);
@@ -104,7 +104,6 @@ TEST_F(HistoryAnswer, StreamedBytesAreThoseOfTheWholeEnvelope) {
         auto r = http().Post(kHistory, request(s, c.from, c.to, c.transid, c.username).dump(), "application/json");
         ASSERT_TRUE(r) << httplib::to_string(r.error());
         EXPECT_EQ(r->status, 200);
-        EXPECT_EQ(r->get_header_value("Transfer-Encoding"), "chunked");
         EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
         EXPECT_EQ(r->body, wholeAnswer(std::min(c.from, c.to), std::max(c.from, c.to), c.transid, c.username));
     }
@@ -134,11 +133,36 @@ TEST_F(HistoryAnswer, LongListGoesInManyChunksAndKeepsEveryRecord) {
     auto answer = reader.answer(30s);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->status, 200);
+    EXPECT_NE(answer->head.find("Transfer-Encoding: chunked"), std::string::npos);
     EXPECT_EQ(answer->head.find("Content-Encoding"), std::string::npos);  // sent as it is made
     EXPECT_EQ(answer->head.find("Content-Length"), std::string::npos);
     EXPECT_EQ(answer->body, wholeAnswer(from, to, "-1"));
     const auto envelope = json::parse(answer->body);
     EXPECT_EQ(json::parse(envelope["DataInfo"].get<std::string>()).size(), 20000u + 9u);
+}
+
+// A text the server never writes itself, put into the file by hand: the answer still goes, with
+// the serializer's replacement characters in its place.
+TEST_F(HistoryAnswer, StoredTextThatIsNotUtf8IsReplacedNotFatal) {
+    auto s = loginDemo();
+    const std::string bad = "cu\xff\xfe\xc3 \xed\xa0\x80 ok";
+    {
+        auto& db = server_->database();
+        auto guard = db.lock();
+        server_->payments().recordTransaction(1000, 1, bad, "x", sandbox::demo::DriverPhone, 1, "test",
+                                              yesterdayNoon());
+    }
+    const std::string when = day(yesterdayNoon());
+    auto r = http().Post(kHistory, request(s, when, when, "-1").dump(), "application/json");
+    ASSERT_TRUE(r);
+    const auto envelope = json::parse(r->body, nullptr, false);
+    ASSERT_TRUE(envelope.is_object()) << r->body;
+    const auto list = json::parse(envelope["DataInfo"].get<std::string>());
+    const std::string replaced = json(bad).dump(-1, ' ', false, json::error_handler_t::replace);
+    bool found = false;
+    for (const auto& record : list) found = found || record["desc"] == json::parse(replaced);
+    EXPECT_TRUE(found) << r->body;
+    EXPECT_EQ(server_->serverErrors(), 0);
 }
 
 // One worker: a client that asked for a long list and reads none of it must not hold it.
