@@ -111,6 +111,7 @@ MisbehavingServer::MisbehavingServer(Fault fault, int upstreamPort, bool upstrea
     if (listenFd_ < 0 || ::pipe(wakeFd_) != 0) return;
     const int one = 1;
     ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);  // see refuseNow()
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -157,9 +158,9 @@ std::size_t MisbehavingServer::held() const {
     return held_;
 }
 
-void MisbehavingServer::alsoFault(Fault fault, std::string pathSuffix) {
+void MisbehavingServer::alsoFault(Fault fault, std::string pathSuffix, double probability) {
     std::lock_guard lock(mutex_);
-    alsoFaults_.emplace_back(std::move(pathSuffix), fault);
+    alsoFaults_.push_back({std::move(pathSuffix), fault, probability});
 }
 
 void MisbehavingServer::refuseNow() {
@@ -175,16 +176,20 @@ void MisbehavingServer::refuseNow() {
         std::lock_guard lock(mutex_);
         for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
     }
-    // A listening socket cannot stop listening: a new one takes the port, bound only.
-    ::close(listenFd_);
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A listening socket cannot stop listening: a new one takes the port, bound only. It is bound
+    // before the listening one closes (both share the port), so the port is never free for
+    // another program to take in between.
+    const int bound = ::socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(bound, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(bound, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<std::uint16_t>(port_));
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) port_ = 0;
+    if (::bind(bound, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) port_ = 0;
+    ::close(listenFd_);
+    listenFd_ = bound;
 }
 
 Fault MisbehavingServer::faultFor(const std::string& path) const {
@@ -192,8 +197,10 @@ Fault MisbehavingServer::faultFor(const std::string& path) const {
     auto endsWith = [&](const std::string& suffix) {
         return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
-    for (const auto& [suffix, fault] : alsoFaults_)
-        if (endsWith(suffix)) return fault;
+    for (const auto& also : alsoFaults_)
+        if (endsWith(also.suffix) &&
+            (also.probability >= 1.0 || std::uniform_real_distribution<double>(0, 1)(chance_) < also.probability))
+            return also.fault;
     if (fault_ == Fault::Refuse || fault_ == Fault::GarbageTls) return Fault::None;
     if (faultPath_.empty()) return fault_;
     return endsWith(faultPath_) ? fault_ : Fault::None;
@@ -304,6 +311,8 @@ void MisbehavingServer::serve(int fd) {
                 forward(withoutHopHeaders(head) + "Connection: close\r\n\r\n" + body, ignored);
                 return;  // the upstream has acted on it; the client hears nothing
             }
+            case Fault::DropRequest:
+                return;  // read, never forwarded, never answered
             case Fault::DeliverLate: {
                 // Held as a slow hop would hold it; the client may give up meanwhile.
                 {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@ enum class Fault {
     DropReply,         // forward to the upstream (it acts on the request), then close unanswered
     HoldReply,         // forward to the upstream, then hold the client unanswered (until it goes)
     DeliverLate,       // hold the request (setLateBy), then forward it, whether the client waited or not
+    DropRequest,       // the request is read and the connection closed: it never reaches the upstream
 };
 
 struct ProxiedRequest {
@@ -58,8 +60,9 @@ public:
     // Requests held by DeliverLate that have not reached the upstream yet.
     std::size_t held() const;
     // One more fault beside the current one, for requests whose path ends with `pathSuffix`
-    // (checked first). Request faults only (not Refuse or GarbageTls); the next setFault clears it.
-    void alsoFault(Fault fault, std::string pathSuffix);
+    // (checked first), to a request with `probability`. Request faults only (not Refuse or
+    // GarbageTls); the next setFault clears it.
+    void alsoFault(Fault fault, std::string pathSuffix, double probability = 1.0);
 
     std::vector<ProxiedRequest> requests() const;
     // Requests whose path ends with `suffix`.
@@ -91,7 +94,13 @@ private:
     mutable std::condition_variable arrived_;
     Fault fault_;
     std::string faultPath_;
-    std::vector<std::pair<std::string, Fault>> alsoFaults_;  // suffix, fault
+    struct AlsoFault {
+        std::string suffix;
+        Fault fault;
+        double probability;
+    };
+    std::vector<AlsoFault> alsoFaults_;
+    mutable std::mt19937 chance_{22};
     bool stopping_ = false;
     std::vector<ProxiedRequest> requests_;
     std::vector<int> open_;  // client connections, shut down by stop()
