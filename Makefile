@@ -14,7 +14,7 @@ STRESS_RUNS ?= 10
 STRESS_CPUS ?= 0,1
 STRESS_JOBS ?= 2
 
-.PHONY: all deps certs configure build test asan-build test-asan test-stress run bench fuzz screenshots package test-packages clean
+.PHONY: all deps certs configure build test asan-build test-asan test-stress run bench fuzz screenshots package package-deps test-packages clean
 
 all: build
 
@@ -78,20 +78,23 @@ fuzz: deps certs
 	  grep -E "stat::number_of_executed_units|stat::new_units_added" fuzz/corpus-work/$$t.log; \
 	done
 
-# Debian packages of the application and the sandbox, in $(PACKAGE_BUILD)/. The build settings are
-# chosen here as for any build (CMAKE_ARGS); by default the application is built for the sandbox
-# on this machine and trusts the CA its user unit makes in the user's data folder.
-package: deps
-	@cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DFAREPAY_BENCH=OFF $(WERROR) \
-	  -DExtraTrustAnchor=farepay-sandbox/certs/ca.crt $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package_contents
-	@cd $(PACKAGE_BUILD) && cpack
-	@ls -l $(PACKAGE_BUILD)/*.deb
+# Debian packages of the application and the sandbox, with their -dbgsym packages, in
+# $(PACKAGE_BUILD)/, built with Debian's hardening flags and reproducibly
+# (packaging/build-packages.sh). The build settings are chosen here as for any build
+# (CMAKE_ARGS); by default the application is built for the sandbox on this machine and trusts
+# the CA its user unit makes in the user's data folder.
+package: package-deps
+	@JOBS=$(JOBS) ./packaging/build-packages.sh $(PACKAGE_BUILD) $(CMAKE_ARGS)
 
-# The packages installed into a fresh Debian 12, started, and removed without a trace.
+# The packages checked as Debian checks them (lintian, hardening-check, appstreamcli,
+# desktop-file-validate), built a second time elsewhere to the same bytes, then installed into a
+# fresh Debian 12, used and removed without a trace.
 test-packages: package
-	@./scripts/test-packages.sh $(PACKAGE_BUILD)
+	@CMAKE_ARGS="$(CMAKE_ARGS)" JOBS=$(JOBS) ./scripts/test-packages.sh $(PACKAGE_BUILD)
+
+# What `make package` and `make test-packages` need beyond `make test`'s packages.
+package-deps:
+	@./scripts/install-deps.sh --packaging
 
 run: build
 	@./scripts/run.sh $(BUILD)

@@ -37,10 +37,11 @@ const Source& source(const std::string& name) {
     if (it != cache.end()) return it->second;
     Source s;
     const QString n = QString::fromStdString(name);
-    const QStringList candidates = {
-        QStringLiteral(":/images/%1.svg").arg(n), QStringLiteral(":/images/%1.png").arg(n),
-        QStringLiteral(FAREPAY_RESOURCE_DIR "/images/%1.svg").arg(n),
-        QStringLiteral(FAREPAY_RESOURCE_DIR "/images/%1.png").arg(n)};
+    QStringList candidates = {QStringLiteral(":/images/%1.svg").arg(n), QStringLiteral(":/images/%1.png").arg(n)};
+    // A packaged program has no resource folder (FAREPAY_RESOURCE_DIR is empty).
+    if (*FAREPAY_RESOURCE_DIR)
+        candidates << QStringLiteral(FAREPAY_RESOURCE_DIR "/images/%1.svg").arg(n)
+                   << QStringLiteral(FAREPAY_RESOURCE_DIR "/images/%1.png").arg(n);
     for (const QString& path : candidates) {
         if (!QFile::exists(path)) continue;
         if (path.endsWith(QLatin1String(".svg"))) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the application need. Idempotent:
-# it asks apt only when a package is missing.
+# Installs every Debian package the build, the tests and the application need; with
+# --packaging, also what `make package` and `make test-packages` need (Debian's build flags and
+# tools, lintian, hardening-check, diffoscope). Idempotent: it asks apt only when a package is
+# missing.
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,10 @@ packages=(
   gstreamer1.0-plugins-good libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev curl
   file desktop-file-utils appstream fonts-dejavu-extra python3
 )
+
+if [ "${1:-}" = --packaging ]; then
+  packages+=(dpkg-dev binutils lintian devscripts diffoscope-minimal man-db)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# `scripts/test-packages.sh [PACKAGE_BUILD]` (`make test-packages`): installs the two packages that
-# `make package` built into a fresh minimal Debian 12 (../shared/tools/fresh-machine.sh, which
-# clones the committed HEAD), starts the sandbox as its user unit does, starts the installed
-# application against it without a display and compares its painted frames with the sign-in
-# screen that the same build paints from its build tree, then removes both packages and looks
-# for anything of theirs left outside the user's data. The packages and that reference frame
-# travel into the fresh machine on standard input.
+# `scripts/test-packages.sh [PACKAGE_BUILD]` (`make test-packages`): checks the packages that
+# `make package` built as Debian checks them, then uses them on a fresh machine.
+#
+# Here: lintian -I --pedantic on both (no tag but those overridden, each with its reason in
+# packaging/lintian/), hardening-check on every ELF file, separate debug files by build ID in the
+# -dbgsym packages, no path of this checkout in any installed file, the desktop entry and the
+# AppStream metainfo as installed (desktop-file-validate, appstreamcli validate --pedantic), and
+# a second build of the same sources in another folder giving the same bytes (diffoscope shows
+# what differs).
+#
+# Then it installs the two packages into a fresh minimal Debian 12 (../shared/tools/fresh-machine.sh,
+# which clones the committed HEAD), starts the sandbox as its user unit does, starts the installed
+# application against it without a display and compares its painted frames with the sign-in screen
+# that the same packages paint here, then removes both packages and looks for anything of theirs
+# left outside the user's data. The packages and that reference frame travel into the fresh machine
+# on standard input.
 #
 # Inside the fresh machine the same script runs as `scripts/test-packages.sh --inside`.
 set -euo pipefail
@@ -23,13 +32,97 @@ if [ "${1:-}" != --inside ]; then
   [ -n "$fresh" ] || { echo "test-packages: no ../shared/tools/fresh-machine.sh (or set FRESH_MACHINE)" >&2; exit 2; }
   shopt -s nullglob
   debs=("$build"/farepay_*.deb "$build"/farepay-sandbox_*.deb)
+  ddebs=("$build"/farepay-dbgsym_*.ddeb "$build"/farepay-sandbox-dbgsym_*.ddeb)
   [ ${#debs[@]} -eq 2 ] || { echo "test-packages: no packages in $build (make package)" >&2; exit 2; }
-  # The reference: the first frame the built program paints for a new user, on Qt's minimal
+  [ ${#ddebs[@]} -eq 2 ] || { echo "test-packages: no -dbgsym packages in $build" >&2; exit 1; }
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  fail() { echo "test-packages: FAILED: $*" >&2; exit 1; }
+  step() { echo "== $*"; }
+
+  step "lintian -I --pedantic"
+  # As root lintian says it would rather not be; that is no tag.
+  lintian -I --pedantic --show-overrides "${debs[@]}" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian" \
+    | sed 's/^/  /'
+  ! grep -Eq '^[EWIPX]: ' "$work/lintian" || fail "lintian reports tags that are not overridden"
+  echo "  $(grep -c '^O: ' "$work/lintian" || true) overridden, none else"
+
+  tree=$work/tree
+  mkdir "$tree"
+  for deb in "${debs[@]}" "${ddebs[@]}"; do dpkg-deb -x "$deb" "$tree"; done
+  elves=()
+  while IFS= read -r -d '' f; do
+    [ "$(od -An -tx1 -N4 "$f")" = " 7f 45 4c 46" ] && elves+=("$f")
+  done < <(find "$tree" -path "$tree/usr/lib/debug" -prune -o -type f -print0 | sort -z)
+
+  step "hardening-check"
+  # Control-flow protection: every object of ours is compiled with -fcf-protection (checked
+  # below), but Debian 12's C library startup files (Scrt1.o, crti.o) are not, so the linker
+  # rightly marks no program of Debian 12 as protected; forcing the mark would claim it for
+  # them. The media module's only string functions are memmove and memset into containers'
+  # storage, whose size the compiler cannot know: _FORTIFY_SOURCE has nothing to check there.
+  for elf in "${elves[@]}"; do
+    options=(--nocfprotection)
+    [ "${elf##*/}" != libfarepay_media.so ] || options+=(--nofortify)
+    hardening-check "${options[@]}" "$elf" | sed "s|$tree||" || fail "hardening-check: ${elf#"$tree"}"
+  done
+  unmarked=$(find "$build" -name '*.o' -exec sh -c 'readelf -n "$1" | grep -q "x86 feature: IBT, SHSTK" || echo "$1"' _ {} \;)
+  if [ "$(dpkg-architecture -qDEB_HOST_ARCH)" = amd64 ]; then
+    [ -z "$unmarked" ] || fail "objects compiled without control-flow protection: $unmarked"
+    echo "  every object file of the build carries IBT and SHSTK"
+  fi
+
+  step "debug symbols"
+  for elf in "${elves[@]}"; do
+    id=$(readelf -n "$elf" | sed -n 's/.*Build ID: //p')
+    [ -n "$id" ] || fail "${elf#"$tree"} has no build ID"
+    debug=$tree/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    [ -s "$debug" ] && readelf -S "$debug" 2>/dev/null | grep -q '\.debug_info' || fail "no debug information for ${elf#"$tree"}"
+    ! readelf -S "$elf" | grep -Eq '\.(debug_info|comment|symtab)\b' || fail "${elf#"$tree"} is not stripped"
+    echo "  ${elf#"$tree"}: ${debug#"$tree"}"
+  done
+
+  step "no path of the build"
+  for path in "$root" "$build"; do
+    found=$(grep -rlF "$path" "$tree" || true)
+    [ -z "$found" ] || fail "$path is in: $found"
+  done
+  echo "  neither $root nor $build is in any file of the four packages"
+
+  step "desktop entry and AppStream metainfo"
+  for entry in "$tree"/usr/share/applications/*.desktop; do
+    out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
+    echo "  ${entry#"$tree"}: valid"
+  done
+  out=$(appstreamcli validate-tree --no-net --pedantic --explain "$tree" 2>&1) || fail "appstreamcli: $out"
+  ! grep -Eq '^[EWIP]: ' <<<"$out" || fail "appstreamcli: $out"
+  echo "  $(sed -n '$p' <<<"$out")"
+
+  step "reproducible: the same sources built again in another folder"
+  # The sources as they are (committed or not), without build folders or local data.
+  again=$work/elsewhere/farepay
+  mkdir -p "$again"
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$again")
+  # With the first build's settings (CMAKE_ARGS, as `make package` was given them).
+  # shellcheck disable=SC2086
+  (cd "$again" && ./packaging/build-packages.sh build-package ${CMAKE_ARGS:-} >"$work/again.log" 2>&1) \
+    || { tail -n 30 "$work/again.log"; fail "the second build failed"; }
+  for deb in "${debs[@]}" "${ddebs[@]}"; do
+    other=$again/build-package/${deb##*/}
+    if cmp -s "$deb" "$other"; then
+      echo "  ${deb##*/}: identical ($(sha256sum <"$deb" | cut -c1-16))"
+    else
+      command -v diffoscope >/dev/null && diffoscope --text - "$deb" "$other" | head -n 80
+      fail "${deb##*/} differs between the two builds"
+    fi
+  done
+
+  # The reference: the first frame the packaged program paints for a new user, on Qt's minimal
   # platform, which writes every frame it would show to outputNNNN.png in the working folder.
-  ref=$(mktemp -d)
-  trap 'rm -rf "$ref"' EXIT
+  ref=$work/ref
+  mkdir "$ref"
   (cd "$ref" && exec env -i HOME="$ref" PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=minimal:enable_fonts \
-    QT_DEBUG_BACKINGSTORE=1 "$build/desktop/farepay") >"$ref/app.log" 2>&1 &
+    QT_DEBUG_BACKINGSTORE=1 "$tree/usr/bin/farepay") >"$ref/app.log" 2>&1 &
   app=$!
   for _ in $(seq 150); do
     identify "$ref/output0000.png" >/dev/null 2>&1 && break
@@ -122,7 +215,9 @@ step "the sandbox, as its user unit starts it"
 unit=$(grep -x '.*/systemd/user/farepay-sandbox.service' "$work/owned") || fail "no user unit"
 start=$(sed -n 's/^ExecStart=//p' "$unit")
 [ -n "$start" ] || fail "the unit has no ExecStart"
-"${as_user[@]}" sh -c "cd && exec $start" >"$work/sandbox.log" 2>&1 &
+# What runs before, unsandboxed ("+"), with the home folder for %h.
+before=$(sed -n 's/^ExecStartPre=+\{0,1\}//p' "$unit" | sed "s|%h|$home|g")
+"${as_user[@]}" sh -c "cd && ${before:+$before && }exec $start" >"$work/sandbox.log" 2>&1 &
 pids+=($!)
 wait_for "grep -q '^listening http=' '$work/sandbox.log' || ! kill -0 ${pids[0]} 2>/dev/null" 30 || true
 grep -q '^listening http=42358 tls=11444' "$work/sandbox.log" \

@@ -34,7 +34,9 @@ std::shared_ptr<LayoutConstraint> Layout::constraint(const std::string& n) const
 namespace {
 
 std::filesystem::path& layoutDirectory() {
-    static std::filesystem::path dir = std::filesystem::path(FAREPAY_RESOURCES_DIR) / "layouts";
+    // None in a packaged program (FAREPAY_RESOURCES_DIR is empty): it sets its installed one.
+    static std::filesystem::path dir =
+        *FAREPAY_RESOURCES_DIR ? std::filesystem::path(FAREPAY_RESOURCES_DIR) / "layouts" : std::filesystem::path();
     return dir;
 }
 
