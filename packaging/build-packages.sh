@@ -21,6 +21,13 @@ export DEB_CFLAGS_MAINT_APPEND=$extra DEB_CXXFLAGS_MAINT_APPEND=$extra
 flags() { dpkg-buildflags --get "$1"; }
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
 export SOURCE_DATE_EPOCH
+# Generated sources keep the time they were made with (the resources' file times, say): a new
+# changelog entry starts the build afresh.
+if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/source-date-epoch" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
+  rm -rf "$build"
+fi
+mkdir -p "$build"
+echo "$SOURCE_DATE_EPOCH" >"$build/source-date-epoch"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DFAREPAY_BENCH=OFF -DFAREPAY_BUILD_TREE_FILES=OFF \

@@ -103,9 +103,10 @@ if [ "${1:-}" != --inside ]; then
   again=$work/elsewhere/farepay
   mkdir -p "$again"
   (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$again")
-  # With the first build's settings (CMAKE_ARGS, as `make package` was given them).
+  # With the first build's settings (CMAKE_ARGS, as `make package` was given them), every
+  # object compiled anew (a compiler cache would hand back the first build's).
   # shellcheck disable=SC2086
-  (cd "$again" && ./packaging/build-packages.sh build-package ${CMAKE_ARGS:-} >"$work/again.log" 2>&1) \
+  (cd "$again" && CCACHE_DISABLE=1 ./packaging/build-packages.sh build-package ${CMAKE_ARGS:-} >"$work/again.log" 2>&1) \
     || { tail -n 30 "$work/again.log"; fail "the second build failed"; }
   for deb in "${debs[@]}" "${ddebs[@]}"; do
     other=$again/build-package/${deb##*/}
