@@ -17,7 +17,7 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # under hardening=+all, Debian 12's leaves them to the package.
 extra=-fstack-clash-protection
 case $(dpkg-architecture -qDEB_HOST_ARCH_CPU) in amd64 | i386) extra="$extra -fcf-protection" ;; esac
-export DEB_CFLAGS_MAINT_APPEND=$extra DEB_CXXFLAGS_MAINT_APPEND=$extra
+export DEB_CXXFLAGS_MAINT_APPEND=$extra
 flags() { dpkg-buildflags --get "$1"; }
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
 export SOURCE_DATE_EPOCH
@@ -32,7 +32,7 @@ echo "$SOURCE_DATE_EPOCH" >"$build/source-date-epoch"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DFAREPAY_BENCH=OFF -DFAREPAY_BUILD_TREE_FILES=OFF \
   -DFAREPAY_WERROR=ON -DExtraTrustAnchor=farepay-sandbox/certs/ca.crt \
-  -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+  -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)" \
   -DCMAKE_MODULE_LINKER_FLAGS="$(flags LDFLAGS)" "$@" >/dev/null
 cmake --build "$build" -j "${JOBS:-4}" --target package_contents
