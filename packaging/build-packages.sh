@@ -19,6 +19,9 @@ extra=-fstack-clash-protection
 case $(dpkg-architecture -qDEB_HOST_ARCH_CPU) in amd64 | i386) extra="$extra -fcf-protection" ;; esac
 export DEB_CXXFLAGS_MAINT_APPEND=$extra
 flags() { dpkg-buildflags --get "$1"; }
+# A compiler cache with a base folder compiles the sources by relative paths, which the debug
+# information keeps: the package would then depend on whether the cache was used.
+export CCACHE_BASEDIR=
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
 export SOURCE_DATE_EPOCH
 # Generated sources keep the time they were made with (the resources' file times, say): a new
