@@ -41,4 +41,23 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTAL
 cmake --build "$build" -j "${JOBS:-4}" --target package_contents
 rm -f "$build"/*.deb "$build"/*.ddeb
 (cd "$build" && cpack >cpack.log) || { cat "$build/cpack.log"; exit 1; }
+# CPack lists the -dbgsym packages' files in their md5sums by its staging paths in the build
+# folder; they are listed again as dpkg reads them, relative to the root, with the control
+# archive made as deterministically as the rest.
+for ddeb in "$build"/*.ddeb; do
+  fix=$(mktemp -d)
+  (
+    cd "$fix"
+    ar x "$ddeb"
+    mkdir control
+    tar -xzf control.tar.gz -C control
+    sed -i 's|  /.*/usr/lib/debug/|  usr/lib/debug/|' control/md5sums
+    ! grep -q '  /' control/md5sums
+    tar -C control --mtime="@$SOURCE_DATE_EPOCH" --owner=root:0 --group=root:0 --mode=0644 -cf - ./md5sums ./control \
+      | gzip -9n >control.tar.gz
+    rm "$ddeb"
+    ar -rcD "$ddeb" debian-binary control.tar.gz data.tar.xz
+  )
+  rm -rf "$fix"
+done
 ls -l "$build"/*.deb "$build"/*.ddeb

@@ -86,8 +86,11 @@ if [ "${1:-}" != --inside ]; then
   for path in "$root" "$build"; do
     found=$(grep -rlF "$path" "$tree" || true)
     [ -z "$found" ] || fail "$path is in: $found"
+    for deb in "${debs[@]}" "${ddebs[@]}"; do
+      ! dpkg-deb --ctrl-tarfile "$deb" | tar -xO | grep -qF "$path" || fail "$path is in the control files of ${deb##*/}"
+    done
   done
-  echo "  neither $root nor $build is in any file of the four packages"
+  echo "  neither $root nor $build is in any file (or control file) of the four packages"
 
   step "desktop entry and AppStream metainfo"
   for entry in "$tree"/usr/share/applications/*.desktop; do
