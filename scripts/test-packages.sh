@@ -166,6 +166,8 @@ apt-get update -qq
 apt-get satisfy -y -qq --no-install-recommends \
   "$(dpkg-deb -f "$app_deb" Depends), $(dpkg-deb -f "$sandbox_deb" Depends)" >"$work/satisfy.log" 2>&1 \
   || { tail -n 30 "$work/satisfy.log"; fail "the dependencies do not install"; }
+# ip(8), to bring up the loopback of the network the sandbox runs in (below).
+apt-get install -y -qq --no-install-recommends iproute2 >"$work/ip.log" 2>&1 || { tail "$work/ip.log"; fail "iproute2 does not install"; }
 useradd --create-home --shell /bin/bash "$user"
 
 # Everything on the machine but the kernel's, the scratch folders and the user's home, with a
@@ -198,13 +200,7 @@ for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 512x512 scalable
   ls /usr/share/icons/hicolor/$size/apps/"$icon".* >/dev/null 2>&1 || fail "no $size icon named $icon"
 done
 
-# The user's side, with a login's environment only; setpriv execs, so $! is the program itself.
-as_user=(setpriv --reuid="$user" --regid="$user" --init-groups
-  env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin LANG=C.UTF-8)
-
-pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
 
 # Waits up to $2 seconds for the shell condition $1.
 wait_for() {
@@ -215,6 +211,15 @@ wait_for() {
   done
 }
 
+# The sandbox and the application, in a network of their own: the fresh machine is a chroot that
+# shares this host's, where another sandbox may hold the fixed ports.
+use_them() {
+# The user's side, with a login's environment only; setpriv execs, so $! is the program itself.
+as_user=(setpriv --reuid="$user" --regid="$user" --init-groups
+  env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin LANG=C.UTF-8)
+pids=()
+trap cleanup EXIT
+ip link set lo up
 step "the sandbox, as its user unit starts it"
 unit=$(grep -x '.*/systemd/user/farepay-sandbox.service' "$work/owned") || fail "no user unit"
 start=$(sed -n 's/^ExecStart=//p' "$unit")
@@ -252,6 +257,12 @@ kill "${pids[0]}"; wait "${pids[0]}" 2>/dev/null || true
 pids=()
 grep -q 'GET /Mavrin/api/general/version 200' "$work/sandbox.log"
 echo "  $(ls "$frames" | wc -l) frames painted; the sandbox answered: $(grep -c '^GET\|^POST' "$work/sandbox.log") requests"
+
+}
+export -f use_them cleanup wait_for fail step
+frames=$work/frames
+export work home user frames
+unshare --net --fork bash -c 'set -euo pipefail; use_them' || exit 1
 
 step "remove"
 apt-get purge -y -qq farepay farepay-sandbox >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "removal failed"; }
