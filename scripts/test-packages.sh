@@ -190,7 +190,7 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 command -v "$exec_line" >/dev/null || fail "the desktop entry runs '$exec_line', which is not on PATH"
 # Every program and module finds all its libraries (the modules load only on first use).
 while read -r path; do
-  [ -f "$path" ] && [ "$(head -c 4 "$path")" = $'\x7fELF' ] || continue
+  [ -f "$path" ] && [ "$(od -An -tx1 -N4 "$path")" = " 7f 45 4c 46" ] || continue
   missing=$(ldd "$path" | grep 'not found' || true)
   [ -z "$missing" ] || fail "$path: $missing"
   echo "  $path: its libraries are all there"
@@ -228,7 +228,7 @@ start=$(sed -n 's/^ExecStart=//p' "$unit")
 before=$(sed -n 's/^ExecStartPre=+\{0,1\}//p' "$unit" | sed "s|%h|$home|g")
 "${as_user[@]}" sh -c "cd && ${before:+$before && }exec $start" >"$work/sandbox.log" 2>&1 &
 pids+=($!)
-wait_for "grep -q '^listening http=' '$work/sandbox.log' || ! kill -0 ${pids[0]} 2>/dev/null" 30 || true
+wait_for "grep -qs '^listening http=' '$work/sandbox.log' || ! kill -0 ${pids[0]} 2>/dev/null" 30 || true
 grep -q '^listening http=42358 tls=11444' "$work/sandbox.log" \
   || { cat "$work/sandbox.log"; fail "the sandbox is not listening on its fixed ports (another sandbox running?)"; }
 sed -n 's/^/  /;1,3p' "$work/sandbox.log"
@@ -261,7 +261,7 @@ echo "  $(ls "$frames" | wc -l) frames painted; the sandbox answered: $(grep -c 
 }
 export -f use_them cleanup wait_for fail step
 frames=$work/frames
-export work home user frames
+export work home user frames exec_line
 unshare --net --fork bash -c 'set -euo pipefail; use_them' || exit 1
 
 step "remove"
