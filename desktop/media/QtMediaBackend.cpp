@@ -20,17 +20,8 @@ namespace desktop {
 namespace {
 
 CameraMode::Encoding encodingOf(QVideoFrameFormat::PixelFormat format) {
-    switch (format) {
-    case QVideoFrameFormat::Format_NV12:
-    case QVideoFrameFormat::Format_NV21:
-    case QVideoFrameFormat::Format_YUV420P:
-    case QVideoFrameFormat::Format_YV12:
-    case QVideoFrameFormat::Format_Y8:
-    case QVideoFrameFormat::Format_YUYV:
-    case QVideoFrameFormat::Format_UYVY: return CameraMode::Encoding::Luminance;
-    case QVideoFrameFormat::Format_Jpeg: return CameraMode::Encoding::Compressed;
-    default: return CameraMode::Encoding::Converted;
-    }
+    if (hasLuminanceBytes(format)) return CameraMode::Encoding::Luminance;
+    return format == QVideoFrameFormat::Format_Jpeg ? CameraMode::Encoding::Compressed : CameraMode::Encoding::Converted;
 }
 
 // The camera's format best for reading codes (left to Qt, a webcam's largest MJPEG or its

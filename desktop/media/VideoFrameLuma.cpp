@@ -6,18 +6,24 @@
 
 namespace desktop {
 
-GreyFrame lumaOf(const QVideoFrame& in) {
-    using platform::capture::PixelFormat;
-    switch (in.pixelFormat()) {
+bool hasLuminanceBytes(QVideoFrameFormat::PixelFormat format) {
+    switch (format) {
         case QVideoFrameFormat::Format_NV12:
         case QVideoFrameFormat::Format_NV21:
         case QVideoFrameFormat::Format_YUV420P:
         case QVideoFrameFormat::Format_YV12:
         case QVideoFrameFormat::Format_Y8:
         case QVideoFrameFormat::Format_YUYV:
-        case QVideoFrameFormat::Format_UYVY: {
-            auto frame = std::make_shared<QVideoFrame>(in);
-            if (!frame->map(QVideoFrame::ReadOnly)) break;
+        case QVideoFrameFormat::Format_UYVY: return true;
+        default: return false;
+    }
+}
+
+GreyFrame lumaOf(const QVideoFrame& in) {
+    using platform::capture::PixelFormat;
+    if (hasLuminanceBytes(in.pixelFormat())) {
+        auto frame = std::make_shared<QVideoFrame>(in);
+        if (frame->map(QVideoFrame::ReadOnly)) {
             GreyFrame out;
             out.micros = in.startTime() > 0 ? in.startTime() : 0;
             out.format = in.pixelFormat() == QVideoFrameFormat::Format_YUYV   ? PixelFormat::YUYV
@@ -31,8 +37,6 @@ GreyFrame lumaOf(const QVideoFrame& in) {
             out.owner = std::shared_ptr<const void>(frame.get(), [frame](const void*) { frame->unmap(); });
             return out;
         }
-        default:
-            break;
     }
     return convertedLumaOf(in);
 }

@@ -10,6 +10,8 @@
 namespace desktop {
 
 GreyFrame lumaOf(const QVideoFrame& frame);
+// Whether frames of that format hold their luminance as bytes of their own (read in place).
+bool hasLuminanceBytes(QVideoFrameFormat::PixelFormat format);
 // The conversion that formats without a luminance plane go through.
 GreyFrame convertedLumaOf(const QVideoFrame& frame);
 
