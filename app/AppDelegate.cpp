@@ -67,11 +67,10 @@ bool AppDelegate::application(Application*, const LaunchOptions&) {
     auto navigation = std::make_shared<ui::NavigationController>(first);
     navigation->setNavigationBarHidden(true, true);
 
-    // Asked once the first screen is drawn: neither the answer nor the network engine's loading
-    // holds it back.
-    platform::mainQueue().postWhenIdle([weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->checkVersionApp();
-    });
+    // Asked before the window is shown, so it goes out ahead of any request the first screen
+    // makes (a remembered login). Only queued here: the transport's worker loads the network
+    // engine and sends it, and the answer comes whenever it comes.
+    checkVersionApp();
 
     window_->setRootViewController(navigation);
     window_->makeKeyAndVisible();

@@ -62,7 +62,7 @@ bool CurlEngine::load() {
     {
         // A transport that never sends loads nothing.
         std::unique_lock lock(mutex_);
-        arrived_.wait(lock, [this] { return closing_ || !incoming_.empty(); });
+        arrived_.wait(lock, [this] { return closing_ || (loadingAllowed_ && !incoming_.empty()); });
         if (incoming_.empty()) return false;
     }
     api_ = curl::open(libraryFile_.c_str(), loadError_);
@@ -112,6 +112,14 @@ void CurlEngine::submit(std::unique_ptr<Request> request) {
     }
     // A worker that is not waiting looks at `incoming_` before it waits again.
     if (wake) api_->multi_wakeup(multi_);
+    arrived_.notify_one();
+}
+
+void CurlEngine::allowLoading() {
+    {
+        std::lock_guard lock(mutex_);
+        loadingAllowed_ = true;
+    }
     arrived_.notify_one();
 }
 

@@ -56,6 +56,9 @@ public:
     CurlEngine& operator=(const CurlEngine&) = delete;
 
     void submit(std::unique_ptr<Request> request);
+    // libcurl is loaded only once this was called (any thread) and a request has come: requests
+    // before it wait in the queue. close() loads it too, for what is queued.
+    void allowLoading();
     void close();
     // The worker's loop; returns after close() once every request is delivered.
     void run();
@@ -74,7 +77,8 @@ private:
         ~Handle();
     };
 
-    // Waits for the first request, then loads libcurl; false when run() should return.
+    // Waits for the first request and allowLoading(), then loads libcurl; false when run()
+    // should return.
     bool load();
     void setUp();
     // Without libcurl: each request fails with the reason, until close().
@@ -105,4 +109,5 @@ private:
     std::deque<std::unique_ptr<Request>> incoming_;
     bool polling_ = false;
     bool closing_ = false;
+    bool loadingAllowed_ = false;
 };

@@ -5,9 +5,22 @@
 #include "service/CurlEngine.h"
 
 HttpTransport::HttpTransport(const Endpoints& endpoints)
-    : engine_(std::make_unique<CurlEngine>(endpoints)), worker_([engine = engine_.get()] { engine->run(); }) {}
+    : engine_(std::make_unique<CurlEngine>(endpoints)), worker_([engine = engine_.get()] { engine->run(); }),
+      loadPermit_(std::make_shared<CurlEngine*>(engine_.get())) {
+    // libcurl and its libraries take the worker tens of milliseconds to load: on one core that
+    // would hold back the first screen, so they are loaded once the main thread first has
+    // nothing to do. Requests sent before (the launch's version check) wait in the queue, in order.
+    if (auto queue = platform::environment().mainQueue) {
+        queue->postWhenIdle([permit = std::weak_ptr<CurlEngine*>(loadPermit_)] {
+            if (auto engine = permit.lock()) (*engine)->allowLoading();
+        });
+    } else {
+        engine_->allowLoading();
+    }
+}
 
 HttpTransport::~HttpTransport() {
+    loadPermit_.reset();
     engine_->close();
     worker_.join();
 }

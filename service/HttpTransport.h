@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP client of BackendManager: libcurl's multi interface on one worker thread of its own
-// (service/CurlEngine.h), libcurl loaded when the first request goes out. Connections (and TLS sessions) are kept and reused between requests.
+// (service/CurlEngine.h), libcurl loaded by that worker when the first request goes out, once the
+// main thread has first been idle. Connections (and TLS sessions) are kept and reused between requests.
 // Every completion is posted to the main queue that was current when the request was sent,
 // exactly once. Destroying the transport never cancels a request: it waits while the worker
 // finishes what is in flight and delivers it, then joins the worker.
@@ -68,6 +69,7 @@ public:
 private:
     std::unique_ptr<CurlEngine> engine_;
     std::thread worker_;  // runs engine_
+    std::shared_ptr<CurlEngine*> loadPermit_;  // lets the main queue's first idle moment allow loading
     std::map<std::string, std::string> headers_;
     std::shared_ptr<const CurlHeaderList> headerList_;  // built from headers_ when first needed
 };

@@ -43,6 +43,7 @@ TEST(CurlLibrary, WithoutTheLibraryEachRequestFailsOnceWithTheReason) {
 
     CurlEngine engine(Endpoints::forHost("127.0.0.1", 1, 2), kMissing);
     std::thread worker([&engine] { engine.run(); });
+    engine.allowLoading();
     std::vector<HttpResult> results;
     for (const char* path : {"/a", "/b"}) {
         auto request = std::make_unique<CurlEngine::Request>();

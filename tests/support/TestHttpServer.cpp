@@ -28,7 +28,9 @@ std::size_t RecordedRequest::headerCount(const std::string& name) const {
 
 nlohmann::json RecordedRequest::json() const { return nlohmann::json::parse(body, nullptr, false); }
 
-TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) { start(); }
+TestHttpServer::TestHttpServer(bool oneAtATime) : server_(std::make_unique<httplib::Server>()), oneAtATime_(oneAtATime) {
+    start();
+}
 
 TestHttpServer::TestHttpServer(const std::string& certFile, const std::string& keyFile)
     : server_(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())), tls_(true) {
@@ -50,11 +52,13 @@ TestHttpServer::~TestHttpServer() { stop(); }
 void TestHttpServer::start() {
     if (!server_->is_valid()) return;
     // The default (5) closes a kept-alive connection every few requests.
-    server_->set_keep_alive_max_count(1000000);
+    server_->set_keep_alive_max_count(oneAtATime_ ? 1 : 1000000);
     // Without it a response written in two parts waits for the client's delayed ACK (~40 ms).
     server_->set_tcp_nodelay(true);
-    // A kept-alive connection holds a worker: leave room for many clients at once.
-    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // A kept-alive connection holds a worker: leave room for many clients at once (or one
+    // worker, taking connections in the order they were accepted).
+    const std::size_t workers = oneAtATime_ ? 1 : 64;
+    server_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest r;
         r.method = req.method;

@@ -48,7 +48,10 @@ struct Reply {
 
 class TestHttpServer {
 public:
-    TestHttpServer();  // plain HTTP
+    // Plain HTTP. `oneAtATime`: connections are served one after another in the order they were
+    // made, each closed after one answer, so requests are recorded in the order the client sent
+    // them even over parallel connections.
+    explicit TestHttpServer(bool oneAtATime = false);
     TestHttpServer(const std::string& certFile, const std::string& keyFile);  // HTTPS
     // HTTPS whose TLS context `configure` sets up before the certificate is loaded (a protocol
     // range, a security level); false from it leaves the server not ok().
@@ -86,6 +89,7 @@ private:
     std::thread thread_;
     int port_ = 0;
     bool tls_ = false;
+    bool oneAtATime_ = false;
 
     mutable std::mutex mutex_;
     std::condition_variable released_;
