@@ -198,6 +198,7 @@ TEST_F(Transport, AnInFlightRequestIsDeliveredWhenItsManagerGoes) {
         ++calls;
         got = response;
     });
+    loop->runPending();  // the main thread's first idle moment: the transport may load libcurl
     ASSERT_TRUE(http.waitForRequests(1));
     // Dropping the manager waits for the request in flight, so it is dropped beside the test.
     std::atomic<bool> dropped{false};
