@@ -1,6 +1,7 @@
 // Start-up of the Qt front end beside a bare Qt Widgets window that shows one label: the time
 // from starting the process to the first painted login screen, and the peak memory (maximum
-// resident set), each as the median of several runs, and their ratios. Every run is a new
+// resident set), each as the median of several runs (with the start's p90 and maximum), and
+// their ratios. Every run is a new
 // process (the disk cache is warm after the first, as for any second start). The application
 // starts twice over: on a fresh data folder (a first start) and on a folder whose settings store
 // an earlier run wrote (every later start).
@@ -96,6 +97,13 @@ T median(std::vector<T> v) {
     return v[v.size() / 2];
 }
 
+// The value below which `share` of the runs fall (nearest rank).
+double quantile(std::vector<double> v, double share) {
+    std::sort(v.begin(), v.end());
+    const auto rank = static_cast<std::size_t>(share * static_cast<double>(v.size()) + 0.999999);
+    return v[std::min(v.size(), std::max<std::size_t>(rank, 1)) - 1];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,9 +139,10 @@ int main(int argc, char** argv) {
             s.kb.push_back(r.maxRssKb);
         }
     }
-    std::printf("median of %d runs%22s %12s %14s\n", runs, "", "start (ms)", "peak RSS (MB)");
+    std::printf("median of %d runs%22s %12s %8s %8s %14s\n", runs, "", "start (ms)", "p90", "max", "peak RSS (MB)");
     for (auto& s : subjects)
-        std::printf("%-38s %12.1f %14.1f\n", s.name, median(s.ms), static_cast<double>(median(s.kb)) / 1024.0);
+        std::printf("%-38s %12.1f %8.1f %8.1f %14.1f\n", s.name, median(s.ms), quantile(s.ms, 0.9),
+                    quantile(s.ms, 1.0), static_cast<double>(median(s.kb)) / 1024.0);
     for (int k : {1, 2}) {
         const double t = median(subjects[k].ms) / median(subjects[0].ms);
         const double m = static_cast<double>(median(subjects[k].kb)) / static_cast<double>(median(subjects[0].kb));
