@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -147,6 +148,19 @@ bool isActionable(const ui::View& view) {
     }
 }
 
+bool isFieldAccessory(const ui::View& view) {
+    auto field = std::dynamic_pointer_cast<ui::TextField>(view.superview());
+    return field && field->rightView().get() == &view;
+}
+
+QString accessoryHintOf(const ui::TextField& field) {
+    const auto& accessory = field.rightView();
+    if (!accessory || accessory->isHidden() || !isActionable(*accessory)) return {};
+    const QString name = accessibleNameOf(*accessory);
+    if (name.isEmpty()) return {};
+    return QStringLiteral("%1: %2").arg(QKeySequence(kAccessoryKey).toString(QKeySequence::NativeText), name);
+}
+
 QString accessibleNameOf(const ui::View& view) {
     if (!isActionable(view)) return {};
     if (auto* b = dynamic_cast<const ui::Button*>(&view)) {
@@ -192,16 +206,27 @@ Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool password, bool
 
 namespace {
 
+// Whether the widget draws a control of a navigation or tab bar.
+bool onABar(QWidget* w) {
+    auto* binding = bindingOf(w);
+    for (auto v = binding ? binding->model() : nullptr; v; v = v->superview())
+        if (v->kind() == ui::ViewKind::NavigationBar || v->kind() == ui::ViewKind::TabBar) return true;
+    return false;
+}
+
 // `widgets` in the order of the layout on `window`: rows (tops within a few pixels) top to
-// bottom, left to right within a row.
+// bottom, left to right within a row; the screen's own controls first, those of its bars (the
+// back arrow, the tabs) after them.
 QList<QWidget*> inLayoutOrder(QWidget* window, const QList<QWidget*>& widgets) {
     struct Entry {
         QWidget* widget;
         QPoint at;
+        bool bar;
     };
     std::vector<Entry> entries;
-    for (QWidget* w : widgets) entries.push_back({w, w->mapTo(window, QPoint(0, 0))});
+    for (QWidget* w : widgets) entries.push_back({w, w->mapTo(window, QPoint(0, 0)), onABar(w)});
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.bar != b.bar) return b.bar;
         if (std::abs(a.at.y() - b.at.y()) > 8) return a.at.y() < b.at.y();
         return a.at.x() < b.at.x();
     });
@@ -211,14 +236,15 @@ QList<QWidget*> inLayoutOrder(QWidget* window, const QList<QWidget*>& widgets) {
 }
 
 // A widget of the screen that a keyboard reaches: a model field or button that a touch can
-// reach, or a button of the front end's own that takes the focus from Tab.
+// reach and that takes the focus from Tab (a field's own button has a key instead), or a button
+// of the front end's own that takes the focus from Tab.
 bool reachable(QWidget* w, QWidget* window) {
-    if (!w->isVisibleTo(window) || !w->isEnabled()) return false;
+    if (!w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return false;
     if (dynamic_cast<FieldWidget*>(w) || dynamic_cast<ButtonWidget*>(w)) {
         auto model = bindingOf(w)->model();
         return model && model->canReceiveTouches();
     }
-    return qobject_cast<QAbstractButton*>(w) && !bindingOf(w) && (w->focusPolicy() & Qt::TabFocus);
+    return qobject_cast<QAbstractButton*>(w) && !bindingOf(w);
 }
 
 }  // namespace

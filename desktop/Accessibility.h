@@ -22,6 +22,13 @@ inline constexpr int kMinTapTarget = 44;
 // Whether a person acts on the view: buttons, fields, table rows, pickers and views with a tap
 // handler.
 bool isActionable(const ui::View& view);
+// A field's own button (its right view: contacts, show the password). It never takes the focus,
+// so typing always stays in the field; the field presses it with kAccessoryKey.
+bool isFieldAccessory(const ui::View& view);
+inline constexpr Qt::Key kAccessoryKey = Qt::Key_F4;
+// What a field tells a screen reader beside its name: which key presses its button ("" if none).
+QString accessoryHintOf(const ui::TextField& field);
+
 // The name a screen reader says: a control's title, a field's caption (the label on its left or
 // just above it) or else its placeholder, an image button's own name ("Quay lại" for back), a
 // picker's selected rows, a row's texts, what a tap on a view made in code does ("Đóng" for a

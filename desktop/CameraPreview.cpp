@@ -50,6 +50,7 @@ CameraPreview::CameraPreview(std::string hostViewId, std::function<void(QWidget*
         pick_->setObjectName(QStringLiteral("pickImageButton"));
         pick_->setCursor(Qt::PointingHandCursor);
         pick_->setFocusPolicy(Qt::TabFocus);
+        pick_->setAutoDefault(true);  // Enter presses it when it has the focus, as Space does
         pick_->setFont(toQFont(ui::Font::named("HelveticaNeue-Medium", 15)));
         pick_->setStyleSheet(QStringLiteral(
             "QPushButton { color: white; background: rgba(0,0,0,150); border: 1px solid rgba(255,255,255,120);"

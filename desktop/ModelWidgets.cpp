@@ -21,6 +21,7 @@
 #include "toolkit/NavigationBar.h"
 #include "toolkit/PickerView.h"
 #include "toolkit/ScrollView.h"
+#include "toolkit/TabBar.h"
 #include "toolkit/TableView.h"
 #include "toolkit/TextField.h"
 
@@ -76,6 +77,16 @@ bool wantsPress(ui::View& v) {
         default:
             return v.hasTapHandler() || v.blocksTouches();
     }
+}
+
+// The colour a view is drawn over: the nearest ancestor that fills itself (a bar its tint).
+ui::Color backdropOf(const ui::View& view) {
+    for (auto s = view.superview(); s; s = s->superview()) {
+        if (auto* bar = dynamic_cast<ui::NavigationBar*>(s.get())) return bar->barTintColor();
+        if (auto* tabs = dynamic_cast<ui::TabBar*>(s.get())) return tabs->barTintColor();
+        if (s->backgroundColor().alpha > 0.5) return s->backgroundColor();
+    }
+    return ui::Color::white();
 }
 
 Qt::Alignment toQt(ui::TextAlignment a) {
@@ -349,6 +360,11 @@ void FieldWidget::keyPressEvent(QKeyEvent* e) {
         returnPressed();
         return;
     }
+    // The field's own button, which Tab passes by.
+    if (e->key() == kAccessoryKey && e->modifiers() == Qt::NoModifier) {
+        if (auto f = field(); f && f->rightView() && !f->rightView()->isHidden()) f->rightView()->tap();
+        return;
+    }
     QLineEdit::keyPressEvent(e);
 }
 
@@ -469,9 +485,10 @@ void ButtonWidget::paintEnterRing(QPainter& p, const QRect& box, const ui::Butto
     const QRectF ring =
         outside ? QRectF(box).adjusted(-kEnterRingGap, -kEnterRingGap, kEnterRingGap, kEnterRingGap)
                 : QRectF(box).adjusted(kEnterRingGap, kEnterRingGap, -kEnterRingGap, -kEnterRingGap);
-    const ui::Color& fill = b.backgroundColor();
+    const ui::Color& own = b.backgroundColor();
+    const ui::Color fill = !outside && own.alpha > 0.5 ? own : backdropOf(b);
     const double lightness = 0.299 * fill.red + 0.587 * fill.green + 0.114 * fill.blue;
-    const bool darkFill = !outside && fill.alpha > 0.5 && lightness < 0.6;
+    const bool darkFill = lightness < 0.6;
     const double radius = std::max(0.0, b.cornerRadius() + (outside ? kEnterRingGap : -kEnterRingGap));
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);

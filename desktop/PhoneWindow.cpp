@@ -9,6 +9,7 @@
 
 #include "app/ContactPicker.h"
 #include "desktop/Accessibility.h"
+#include "desktop/ArrivalFocus.h"
 #include "desktop/ContactPickerPanel.h"
 #include "desktop/PhoneFit.h"
 #include "desktop/Renderer.h"
@@ -40,6 +41,7 @@ PhoneWindow::PhoneWindow(QWidget* parent) : QWidget(parent) {
     screen_ = new QWidget(this);
     screen_->setObjectName(QStringLiteral("screen"));
     renderer_ = new Renderer(screen_);
+    arrival_ = new ArrivalFocus(this, *renderer_);
     qApp->installEventFilter(this);
 }
 
@@ -51,6 +53,7 @@ PhoneWindow::~PhoneWindow() {
 void PhoneWindow::setModelWindow(std::shared_ptr<ui::Window> window) {
     if (window_) window_->removeObserver(observer_);
     window_ = std::move(window);
+    arrival_->setModelWindow(window_.get());
     if (!window_) {
         renderer_->setRoot(nullptr);
         return;

@@ -17,6 +17,7 @@ class Window;
 
 namespace desktop {
 
+class ArrivalFocus;
 class Renderer;
 class ContactPickerPanel;
 
@@ -53,6 +54,7 @@ private:
 
     QWidget* screen_ = nullptr;
     Renderer* renderer_ = nullptr;
+    ArrivalFocus* arrival_ = nullptr;
     std::shared_ptr<ui::Window> window_;
     ui::ObserverId observer_ = 0;
     QPointer<ContactPickerPanel> picker_;

@@ -146,6 +146,7 @@ Renderer::Node* Renderer::build(const std::shared_ptr<ui::View>& view, QWidget* 
     node->scope = scope;
     if (auto* b = bindingOf(node->widget)) b->bindModel(view);
     node->widget->setObjectName(QString::fromStdString(view->objectName()));
+    if (isFieldAccessory(*view)) node->widget->setFocusPolicy(Qt::NoFocus);
     const ui::View* raw = view.get();
     node->observer = view->addObserver([this, raw](ui::Property p) { changed(raw, p); });
     Node* n = node.get();
@@ -189,6 +190,7 @@ void Renderer::changed(const ui::View* raw, ui::Property property) {
             break;
         case P::Hidden:
             n.widget->setVisible(!v->isHidden());
+            emit treeChanged();
             break;
         case P::Alpha:
             applyAlpha(n);
@@ -292,6 +294,14 @@ void Renderer::applyAccessibility(Node& n) {
     if (!v || !n.widget || !isActionable(*v)) return;
     const QString name = accessibleNameOf(*v);
     if (n.widget->accessibleName() != name) n.widget->setAccessibleName(name);
+    // A field says which key presses its button; the button's tooltip says it too.
+    auto field = std::dynamic_pointer_cast<ui::TextField>(isFieldAccessory(*v) ? v->superview() : v);
+    if (!field) return;
+    const QString hint = accessoryHintOf(*field);
+    QWidget* fieldWidget = widgetFor(*field);
+    QWidget* accessoryWidget = field->rightView() ? widgetFor(*field->rightView()) : nullptr;
+    if (fieldWidget && fieldWidget->accessibleDescription() != hint) fieldWidget->setAccessibleDescription(hint);
+    if (accessoryWidget && accessoryWidget->toolTip() != hint) accessoryWidget->setToolTip(hint);
 }
 
 void Renderer::applyAlpha(Node& n) {
@@ -393,6 +403,7 @@ void Renderer::syncChildren(Node& n) {
         if (!w || w == n.preview || w == n.alertBox) continue;
         if (!bindingOf(w) || !bindingOf(w)->model()) w->hide();
     }
+    if (before != now) emit treeChanged();
 }
 
 void Renderer::refreshPreviews() {

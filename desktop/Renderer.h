@@ -40,6 +40,10 @@ public:
     // Looks again for views that host a camera preview (a capture session started or stopped).
     void refreshPreviews();
 
+signals:
+    // Views came, went, showed or hid: what is on screen may be another screen now.
+    void treeChanged();
+
 private:
     struct Node;
     Node* build(const std::shared_ptr<ui::View>& view, QWidget* parent, std::shared_ptr<LayoutScope> scope);

@@ -65,15 +65,6 @@ bool actionable(QWidget* w) {
 
 class Accessibility : public AppTest {
 protected:
-    // Signed in as the login screen leaves it, without the screen: the session as the sandbox knows it.
-    void signIn() {
-        auto login = waitForTop<LoginViewController>();
-        ASSERT_NE(login, nullptr);
-        typeInto(widgetOf(login->txtPhoneNumber), QString::fromLatin1(sandbox::demo::DriverPhone));
-        typeInto(widgetOf(login->txtPassword), QString::fromLatin1(sandbox::demo::DriverPassword));
-        click(controlFor(*login, "btnLoginClicked:"));
-        ASSERT_NE(waitForTop<InputAmountViewController>(), nullptr);
-    }
     // `screen` pushed over a plain root in a stack of its own, as the window's root.
     std::shared_ptr<ui::ViewController> showPushed(const std::shared_ptr<ui::ViewController>& screen) {
         auto stack = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
@@ -192,19 +183,6 @@ class AccessibleNamesTour : public Accessibility {
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Backspace);
         typeText(field, text);
-    }
-
-    // Hands the camera `frame` until a screen of type T is on top.
-    template <class T>
-    std::shared_ptr<T> scanUntil(const platform::capture::Frame& frame) {
-        std::shared_ptr<T> found;
-        waitFor(
-            [&] {
-                if ((found = top<T>())) return true;
-                frames->push(frame);
-                return false;
-            });
-        return found ? waitForTop<T>() : nullptr;
     }
 
     std::vector<Row> table;
@@ -521,9 +499,9 @@ TEST_F(Accessibility, TabFollowsTheLayoutAndEnterSignsIn) {
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         order << accessibleName(QApplication::focusWidget());
     }
-    // "Không phải tôi?" is there only for a known account.
-    QStringList cycle = {"Số điện thoại", "Chọn từ danh bạ", "Mật khẩu", "Hiện mật khẩu", "Ghi nhớ đăng nhập",
-                         "Quên mật khẩu?", "Đăng nhập", "Đăng ký"};
+    // "Không phải tôi?" is there only for a known account. The fields' own buttons (contacts,
+    // show the password) are pressed with their key from the field, never reached with Tab.
+    QStringList cycle = {"Số điện thoại", "Mật khẩu", "Ghi nhớ đăng nhập", "Quên mật khẩu?", "Đăng nhập", "Đăng ký"};
     if (login->btnNotMe && !login->btnNotMe->isHidden()) cycle.prepend("Không phải tôi?");
     QStringList expected;
     for (qsizetype i = 0; i < order.size(); ++i) expected << cycle[i % cycle.size()];
@@ -640,6 +618,10 @@ TEST_F(Accessibility, TheButtonEnterPressesWearsARing) {
             if (b->isDefaultMarked()) names << accessibleName(b);
         return names.join(" | ").toStdString();
     };
+    // The phone field has the keyboard as the screen arrives; without it, nothing is marked.
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == widgetOf(login->txtPhoneNumber); }));
+    EXPECT_EQ(marked(), "Đăng nhập");
+    QApplication::focusWidget()->clearFocus();
     EXPECT_EQ(marked(), "");
     const QImage plain = signInButton->grab().toImage();
 

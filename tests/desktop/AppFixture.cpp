@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include "screens/account/LoginViewController.h"
+#include "screens/payment/InputAmountViewController.h"
+#include "server/Seed.h"
 #include "service/BackendManager.h"
 #include "service/SettingsStore.h"
 #include "tests/support/InProcessSandbox.h"
@@ -72,6 +75,23 @@ void AppTest::typeInto(QWidget* field, const QString& text) {
     ASSERT_NE(field, nullptr);
     click(field);
     typeText(field, text);
+}
+
+void AppTest::signIn() {
+    auto login = waitForTop<LoginViewController>();
+    ASSERT_NE(login, nullptr);
+    typeInto(widgetOf(login->txtPhoneNumber), QString::fromLatin1(sandbox::demo::DriverPhone));
+    typeInto(widgetOf(login->txtPassword), QString::fromLatin1(sandbox::demo::DriverPassword));
+    click(controlFor(*login, "btnLoginClicked:"));
+    ASSERT_NE(waitForTop<InputAmountViewController>(), nullptr) << login->lbErrorMessager->text();
+}
+
+void AppTest::keyboardType(const QString& ascii) {
+    for (const QChar c : ascii) QTest::keyClick(app->window().windowHandle(), c.toLatin1());
+}
+
+void AppTest::keyboardPress(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(app->window().windowHandle(), key, modifiers);
 }
 
 platform::capture::Frame AppTest::frameOf(const std::string& path) {

@@ -51,6 +51,21 @@ protected:
     // loading overlay has faded out and gone: what a test reads or clicks after a change of state
     // that made calls, it reads once this holds (an overlay's widget takes the clicks till then).
     bool waitForCalls(std::chrono::milliseconds timeout = testsupport::kPatience);
+    // Hands the camera `frame` until a screen of type T is on top.
+    template <class T>
+    std::shared_ptr<T> scanUntil(const platform::capture::Frame& frame) {
+        std::shared_ptr<T> found;
+        waitFor(
+            [&] {
+                if ((found = top<T>())) return true;
+                frames->push(frame);
+                return false;
+            });
+        return found ? waitForTop<T>() : nullptr;
+    }
+    // Signed in as the demo driver by typing into the login screen and clicking "Đăng nhập",
+    // until the amount screen is on top.
+    void signIn();
 
     QWidget* widgetOf(const std::shared_ptr<ui::View>& v) const {
         return v ? app->window().renderer().widgetFor(*v) : nullptr;
@@ -61,6 +76,9 @@ protected:
     void click(QWidget* w);
     // A person's click into a field and typing.
     void typeInto(QWidget* field, const QString& text);
+    // Keys pressed on the keyboard: the window delivers them where the focus is.
+    void keyboardType(const QString& ascii);
+    void keyboardPress(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The application's screen as a picture.
     QImage shot() { return app->window().grab().toImage(); }
 

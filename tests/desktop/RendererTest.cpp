@@ -329,6 +329,9 @@ TEST_F(Renderer, AlertsShowOneAtATimeAndButtonsAnswer) {
 }
 
 TEST_F(Renderer, LoadingOverlayTakesAllInputUntilHidden) {
+    // The screen arrives with its first field's keyboard; the overlay comes over none.
+    ASSERT_TRUE(waitFor([&] { return screen->txtPhoneNumber->isFirstResponder(); }));
+    screen->view()->endEditing();
     auto overlay = ui::LoadingOverlay::showIn(screen->view(), false);
     QWidget* ow = widgetOf(*overlay);
     ASSERT_NE(ow, nullptr);
