@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QWidget>
 
 #include <algorithm>
@@ -345,10 +344,6 @@ QWidget* defaultButtonFor(QWidget* field) {
         }
     }
     return best;
-}
-
-void fitButtonsForFingers(QMessageBox& box) {
-    for (QAbstractButton* b : box.buttons()) b->setMinimumHeight(kMinTapTarget);
 }
 
 }  // namespace desktop

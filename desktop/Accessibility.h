@@ -11,7 +11,6 @@
 #include "toolkit/TextField.h"
 #include "toolkit/View.h"
 
-class QMessageBox;
 class QWidget;
 
 namespace desktop {
@@ -67,9 +66,6 @@ private:
     QWidget* layer() const;
     QPointer<QWidget> focusBefore_;
 };
-
-// Gives every button of `box` a finger's height: Qt's own message boxes are sized for a mouse.
-void fitButtonsForFingers(QMessageBox& box);
 
 // The button Enter presses in the form of `field` (its screen or page): the largest filled
 // button below the field; null when there is none.

@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <map>
+
 #include "app/ContactPicker.h"
 #include "desktop/Accessibility.h"
 #include "desktop/Fonts.h"
@@ -20,6 +22,14 @@ QString fullName(const platform::Person& p) {
         if (*n && !(*n)->empty()) parts << QString::fromStdString(**n);
     }
     return parts.isEmpty() ? QStringLiteral("(Không tên)") : parts.join(QLatin1Char(' '));
+}
+
+// The kind of a number or address, in Vietnamese (the address book names them in English).
+QString labelText(const std::string& label) {
+    static const std::map<std::string, const char*> names = {
+        {"mobile", "di động"}, {"home", "nhà riêng"}, {"work", "cơ quan"}, {"fax", "fax"}, {"other", "khác"}};
+    auto it = names.find(label);
+    return it == names.end() ? QString::fromStdString(label) : QString::fromUtf8(it->second);
 }
 
 }  // namespace
@@ -80,14 +90,12 @@ ContactPickerPanel::ContactPickerPanel(std::shared_ptr<PeoplePickerNavigationCon
         name->setStyleSheet(QStringLiteral("padding: 10px 16px 2px 16px; color: #00695C; background: #F5F5F5;"));
         rows->addWidget(name);
         auto addValue = [&](const platform::ContactValue& value, platform::PersonProperty property) {
-            auto* b = new QPushButton(QStringLiteral("%1\n%2").arg(QString::fromStdString(value.label),
-                                                                   QString::fromStdString(value.value)),
-                                      list);
+            const QString kind = labelText(value.label);
+            auto* b = new QPushButton(QStringLiteral("%1\n%2").arg(kind, QString::fromStdString(value.value)), list);
             b->setObjectName(QStringLiteral("contact_%1_%2").arg(person.recordId).arg(value.identifier));
             // Said whole: a screen reader would read the first line of the title only.
             b->setAccessibleName(QStringLiteral("%1, %2 %3")
-                                     .arg(fullName(person), QString::fromStdString(value.label),
-                                          QString::fromStdString(value.value)));
+                                     .arg(fullName(person), kind, QString::fromStdString(value.value)));
             b->setFont(toQFont(ui::Font::system(15)));
             b->setStyleSheet(rowStyle);
             b->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,6 @@
 #include "desktop/ModelWidgets.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <cmath>
 
 #include "desktop/Accessibility.h"
+#include "desktop/FieldMenu.h"
 #include "desktop/Fonts.h"
 #include "desktop/Images.h"
 #include "desktop/ViewPainting.h"
@@ -436,6 +438,12 @@ void FieldWidget::focusInEvent(QFocusEvent* e) {
     if (!f || f->isFirstResponder()) return;
     // A window coming to the front focuses its first field; on the phone no keyboard comes up then.
     if (e->reason() == Qt::ActiveWindowFocusReason || !f->becomeFirstResponder()) clearFocus();
+}
+
+void FieldWidget::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu* menu = fieldMenu(*this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
 }
 
 void FieldWidget::focusOutEvent(QFocusEvent* e) {

@@ -12,6 +12,7 @@
 #include "desktop/ArrivalFocus.h"
 #include "desktop/ContactPickerPanel.h"
 #include "desktop/PhoneFit.h"
+#include "desktop/PicturePickerPanel.h"
 #include "desktop/Renderer.h"
 #include "toolkit/AlertView.h"
 #include "toolkit/NavigationController.h"
@@ -108,6 +109,10 @@ bool PhoneWindow::goBack() {
     }
     if (picker_) {
         if (auto* p = picker_->picker()) p->cancel();
+        return true;
+    }
+    if (auto* pictures = findChild<PicturePickerPanel*>(); pictures && pictures->isVisible()) {
+        pictures->cancel();
         return true;
     }
     auto top = window_->visibleViewController();

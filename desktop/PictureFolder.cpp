@@ -13,7 +13,7 @@ QString firstExistingFolder(const QString& requested, const QString& pictures, c
     return home;
 }
 
-QString pictureDialogFolder() {
+QString pictureFolder() {
     return firstExistingFolder(qEnvironmentVariable("FAREPAY_QR_FOLDER"),
                                QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath());
 }

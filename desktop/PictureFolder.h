@@ -1,7 +1,7 @@
 #pragma once
-// Where the "Chọn ảnh mã QR" file dialog opens: the folder named by FAREPAY_QR_FOLDER (make run
+// The folder whose pictures "Chọn ảnh mã QR" lists: the one named by FAREPAY_QR_FOLDER (make run
 // points it at the demo's QR images), else the user's Pictures folder, else home. Only folders
-// that exist are taken, so the dialog never opens on a missing folder with its name typed in.
+// that exist are taken, so the list never shows a missing folder as an empty one.
 
 #include <QString>
 
@@ -11,6 +11,6 @@ namespace desktop {
 QString firstExistingFolder(const QString& requested, const QString& pictures, const QString& home);
 
 // The same, from the environment and the user's standard folders.
-QString pictureDialogFolder();
+QString pictureFolder();
 
 }  // namespace desktop

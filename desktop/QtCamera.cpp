@@ -1,15 +1,14 @@
 #include "desktop/QtCamera.h"
 
-#include <QFileDialog>
 #include <QImage>
-#include <QMessageBox>
 
 #include <chrono>
 
-#include "desktop/Accessibility.h"
 #include "desktop/MediaBackend.h"
 #include "desktop/PictureFolder.h"
+#include "desktop/PicturePickerPanel.h"
 #include "platform/Log.h"
+#include "toolkit/AlertView.h"
 
 namespace desktop {
 
@@ -89,20 +88,28 @@ QtCamera::QtCamera() : source_(std::make_shared<QtCameraSource>()) {
     device_ = platform::capture::VideoDevice::over("Camera", source_);
 }
 
-void QtCamera::pickImageFile(QWidget* parent) {
-    if (!source_->isStarted()) return;
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Chọn ảnh mã QR"), pictureDialogFolder(),
-                                                      QStringLiteral("Ảnh (*.png *.jpg *.jpeg *.bmp *.gif *.pgm *.ppm)"));
-    if (!path.isEmpty()) scanPickedFile(parent, path);
+namespace {
+
+// Scans the picture file while scanning runs; one that cannot be read is told in the notice alert.
+void scanOrTell(QtCameraSource& source, const QString& path) {
+    if (source.scanFile(path) || !source.isStarted()) return;
+    auto alert = std::make_shared<ui::AlertView>("Thông báo", "Không đọc được ảnh này.",
+                                                 std::weak_ptr<ui::AlertViewDelegate>(), "OK");
+    alert->show();
 }
 
-void QtCamera::scanPickedFile(QWidget* parent, const QString& path) {
-    if (source_->scanFile(path) || !source_->isStarted()) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Thông báo"),
-                                QStringLiteral("Không đọc được ảnh này."), QMessageBox::Ok, parent);
-    fitButtonsForFingers(*box);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+}  // namespace
+
+void QtCamera::pickImageFile(QWidget* parent) {
+    if (!source_->isStarted() || !parent) return;
+    std::weak_ptr<QtCameraSource> weak = source_;
+    auto* panel = new PicturePickerPanel(pictureFolder(), [weak](const QString& path) {
+        if (auto source = weak.lock()) scanOrTell(*source, path);
+    }, parent);
+    panel->show();
+    panel->raise();
 }
+
+void QtCamera::scanPickedFile(const QString& path) { scanOrTell(*source_, path); }
 
 }  // namespace desktop

@@ -1,8 +1,8 @@
 #pragma once
 // The desktop's camera: one device that scans from the first Qt Multimedia camera (the media
 // module, loaded when scanning first starts; frames handed to the capture session as they come) and,
-// with or without a camera, from pictures the user picks from a file. Without a camera the
-// preview stays empty and picking a file is the way to scan.
+// with or without a camera, from pictures the user picks from the picture folder. Without a
+// camera the preview stays empty and picking a picture is the way to scan.
 
 #include <QObject>
 
@@ -54,11 +54,12 @@ public:
     QtCamera();
     std::shared_ptr<platform::capture::VideoDevice> defaultVideoDevice() override { return device_; }
     const std::shared_ptr<QtCameraSource>& source() const { return source_; }
-    // Asks for a picture file and scans it.
+    // Lists the picture folder's pictures over `parent` (the phone's screen) and scans the one
+    // chosen; nothing while no scan runs.
     void pickImageFile(QWidget* parent);
-    // Scans the picture file at `path` while scanning runs; one that cannot be read gets a
-    // message box over `parent`, which this returns without waiting for.
-    void scanPickedFile(QWidget* parent, const QString& path);
+    // Scans the picture file at `path` while scanning runs; one that cannot be read is told in
+    // the application's notice alert.
+    void scanPickedFile(const QString& path);
 
 private:
     std::shared_ptr<QtCameraSource> source_;

@@ -1,10 +1,9 @@
 #include "desktop/QtDocumentSaver.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -14,47 +13,59 @@ namespace desktop {
 
 namespace {
 
-QString askWithDialog(const QString& title, const QString& suggested, const QString& filter) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested, filter);
-}
-
 platform::SavedDocument failed(const QString& why) {
     platform::SavedDocument saved;
     saved.error = why.toStdString();
     return saved;
 }
 
-platform::SavedDocument cancelled() {
-    platform::SavedDocument saved;
-    saved.cancelled = true;
-    return saved;
+// The folder as a person finds it from their home ("Documents/farepay"), else whole.
+QString asFoundFromHome(const QString& folder) {
+    const QString home = QDir::homePath();
+    const QString relative = QDir(home).relativeFilePath(folder);
+    return relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative) ? folder : relative;
 }
 
 }  // namespace
 
-QtDocumentSaver::QtDocumentSaver() : chooser_(askWithDialog) {}
+QString freeName(const QString& folder, const QString& stem, const QStringList& extensions) {
+    const QDir dir(folder);
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(n);
+        bool free = true;
+        for (const QString& ext : extensions) free = free && !QFileInfo::exists(dir.filePath(name + ext));
+        if (free) return name;
+    }
+}
 
-QString QtDocumentSaver::documentsFolder() {
+QString QtDocumentSaver::userDocumentsFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return folder.isEmpty() ? QDir::homePath() : folder;
+    return folder.isEmpty() ? QDir(QDir::homePath()).filePath(QStringLiteral("Documents")) : folder;
+}
+
+QString QtDocumentSaver::folder() const {
+    return QDir(documents_.isEmpty() ? userDocumentsFolder() : documents_).filePath(QLatin1String(kFolderName));
+}
+
+bool QtDocumentSaver::prepareFolder(platform::SavedDocument& saved, QString& why) const {
+    const QString at = folder();
+    if (!QDir().mkpath(at)) {
+        why = at;
+        return false;
+    }
+    saved.where = asFoundFromHome(at).toStdString();
+    return true;
 }
 
 void QtDocumentSaver::saveReceipt(const platform::Receipt& receipt, Done done) {
-    const QString name = QString::fromStdString(receipt.fileName);
-    const QString chosen = chooser_(QStringLiteral("Lưu biên lai"), QDir(documentsFolder()).filePath(name + ".png"),
-                                    QStringLiteral("Ảnh PNG và PDF (*.png)"));
-    if (chosen.isEmpty()) return done(cancelled());
-    // One name for both files, whatever extension was typed.
-    const QFileInfo info(chosen);
-    const QString base = info.dir().filePath(info.suffix().compare("png", Qt::CaseInsensitive) == 0 ||
-                                                     info.suffix().compare("pdf", Qt::CaseInsensitive) == 0
-                                                 ? info.completeBaseName()
-                                                 : info.fileName());
-    const QImage image = receiptImage(receipt);
     platform::SavedDocument saved;
+    QString why;
+    if (!prepareFolder(saved, why)) return done(failed(why));
+    const QString base = QDir(folder()).filePath(
+        freeName(folder(), QString::fromStdString(receipt.fileName), {QStringLiteral(".png"), QStringLiteral(".pdf")}));
+    const QImage image = receiptImage(receipt);
     if (!image.save(base + ".png", "PNG")) return done(failed(base + ".png"));
     saved.files.emplace_back((base + ".png").toStdString());
-    QString why;
     if (!writeReceiptPdf(receipt, base + ".pdf", &why)) return done(failed(base + ".pdf: " + why));
     saved.files.emplace_back((base + ".pdf").toStdString());
     if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setImage(image);
@@ -62,18 +73,19 @@ void QtDocumentSaver::saveReceipt(const platform::Receipt& receipt, Done done) {
 }
 
 void QtDocumentSaver::saveFile(const std::string& fileName, const std::string& bytes, Done done) {
-    const QString name = QString::fromStdString(fileName);
-    const QString suffix = QFileInfo(name).suffix();
-    const QString filter = suffix.isEmpty() ? QString() : QStringLiteral("*.%1").arg(suffix);
-    const QString chosen = chooser_(QStringLiteral("Lưu tệp"), QDir(documentsFolder()).filePath(name), filter);
-    if (chosen.isEmpty()) return done(cancelled());
-    QSaveFile file(chosen);
+    platform::SavedDocument saved;
+    QString why;
+    if (!prepareFolder(saved, why)) return done(failed(why));
+    const QFileInfo offered(QString::fromStdString(fileName));
+    const QString suffix = offered.suffix().isEmpty() ? QString() : QStringLiteral(".") + offered.suffix();
+    const QString stem = suffix.isEmpty() ? offered.fileName() : offered.completeBaseName();
+    const QString path = QDir(folder()).filePath(freeName(folder(), stem, {suffix}) + suffix);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.commit())
-        return done(failed(chosen + ": " + file.errorString()));
-    platform::SavedDocument saved;
-    saved.files.emplace_back(chosen.toStdString());
+        return done(failed(path + ": " + file.errorString()));
+    saved.files.emplace_back(path.toStdString());
     done(saved);
 }
 

@@ -1,16 +1,13 @@
 #include "desktop/VCardAddressBook.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
 
-#include "desktop/Accessibility.h"
+#include "app/BlockAlertWrapper.h"
 #include "platform/Environment.h"
 #include "platform/VCard.h"
 #include "platform/Log.h"
@@ -46,18 +43,14 @@ void VCardAddressBook::requestAccess(AccessCallback answer) {
         return;
     }
     QMetaObject::invokeMethod(this, [remember] {
-        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Danh bạ"),
-                                    QStringLiteral("“farepay” muốn truy cập danh bạ của bạn."),
-                                    QMessageBox::NoButton, QApplication::activeWindow());
-        box->setObjectName(QStringLiteral("contactsAccessQuestion"));
-        auto* refuse = box->addButton(QStringLiteral("Không cho phép"), QMessageBox::RejectRole);
-        box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        fitButtonsForFingers(*box);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(box, &QMessageBox::finished, box, [box, refuse, remember](int) {
-            remember(box->clickedButton() && box->clickedButton() != static_cast<QAbstractButton*>(refuse));
+        // The application's own alert, as the phone asks: "Không cho phép" is its cancel button.
+        auto alert = std::make_shared<ui::AlertView>("Danh bạ", "“farepay” muốn truy cập danh bạ của bạn.",
+                                                     std::weak_ptr<ui::AlertViewDelegate>(), "Không cho phép",
+                                                     std::vector<std::string>{"OK"});
+        alert->setObjectName(kQuestionName);
+        showWithCompletion(alert, [remember](ui::AlertView& answered, long index) {
+            remember(index >= 0 && index != answered.cancelButtonIndex());
         });
-        box->open();
     }, Qt::QueuedConnection);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The user's contacts from a vCard file (platform/VCard.h reads it), behind the device's
-// address book. Access is asked once, in a dialog; the answer is kept in the settings store.
+// address book. Access is asked once, in the application's alert; the answer is kept in the
+// settings store.
 
 #include <QObject>
 
@@ -29,12 +30,15 @@ public:
     VCardAddressBook(std::shared_ptr<SettingsStore> settings, std::filesystem::path file = {});
 
     platform::AuthorizationStatus authorizationStatus() override;
-    // Asks in a dialog over the active window; the answer is remembered.
+    // The alert that asks (its objectName).
+    static constexpr const char* kQuestionName = "contactsAccessQuestion";
+
+    // Asks in an alert on the key window; the answer is remembered.
     void requestAccess(AccessCallback answer) override;
     std::vector<platform::Person> people() override;
 
     std::filesystem::path file() const;
-    // Answers the next question without a dialog (tests, screenshots).
+    // Answers the next question without asking (tests, screenshots).
     void setAutomaticAnswer(std::optional<bool> answer) { automatic_ = answer; }
 
 private:

@@ -1,8 +1,8 @@
 #pragma once
 // Documents a person keeps outside the application: a receipt of one transaction (a picture and
-// a PDF, the picture also on the clipboard) and plain files such as an export. The device asks
-// where to put them (the desktop: a save dialog in the Documents folder) and reports once, on
-// the main thread, what it wrote.
+// a PDF, the picture also on the clipboard) and plain files such as an export. The device puts
+// them where documents go (the desktop: a folder of the Documents folder) and reports once, on
+// the main thread, what it wrote and where.
 
 #include <filesystem>
 #include <functional>
@@ -30,9 +30,10 @@ struct Receipt {
 };
 
 struct SavedDocument {
-    bool cancelled = false;  // the person closed the dialog
+    bool cancelled = false;  // the person said no
     std::string error;       // why nothing (or not everything) was written; "" on success
     std::vector<std::filesystem::path> files;
+    std::string where;       // the folder, as a person finds it ("Documents/farepay"); "" if unsaid
     bool ok() const { return !cancelled && error.empty(); }
 };
 

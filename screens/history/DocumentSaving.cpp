@@ -16,7 +16,7 @@ platform::DocumentSaver::Done reportTo(BaseViewController& screen, std::string s
     return [weak, savedMessage = std::move(savedMessage)](const platform::SavedDocument& saved) {
         auto s = weak.lock();
         if (!s || saved.cancelled) return;
-        if (saved.ok()) s->showToastWithMessage(savedMessage);
+        if (saved.ok()) s->showToastWithMessage(saved.where.empty() ? savedMessage : savedMessage + kSavedInto + saved.where);
         else s->showAlertView(kNotSaved + saved.error);
     };
 }

@@ -108,6 +108,7 @@ void JournaledPayment::failed(std::int64_t id, const Error& error, const std::sh
         journal().markNotPaid(id);  // nothing reached the server: the call ends as any other
         journal().claimTelling(id);
         if (screen) screen->showCallFailure(error);
+        if (screen_.notSent) screen_.notSent();
         return;
     }
     unknown(id);

@@ -31,6 +31,7 @@ class JournaledPayment : public std::enable_shared_from_this<JournaledPayment> {
         std::function<void()> notPaid;                         // certainly not charged
         // Not known (yet): the message, with the records that could be the charge.
         std::function<void(const std::string& message)> undetermined;
+        std::function<void()> notSent;                         // it never reached the server (told already)
     };
 
     explicit JournaledPayment(Screen screen) : screen_(std::move(screen)) {}

@@ -60,6 +60,16 @@ void ZolentViewController::viewDidLoad() {
     startReading();
 }
 
+void ZolentViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    resumeScanning();
+}
+
+void ZolentViewController::resumeScanning() {
+    if (captureSession || isCallInFlight() || (payment_ && payment_->isChecking())) return;
+    startReading();
+}
+
 void ZolentViewController::endRun() {
     if (!run_) return;
     // Batches still queued for the ended run hold its output; let them drain here so the queue
@@ -176,6 +186,10 @@ std::shared_ptr<JournaledPayment> ZolentViewController::payment() {
         } else if (!self->scanHint_.empty()) {
             self->lbScanHint->setText(self->scanHint_);
         }
+    };
+    // Nothing reached the server: the code may be scanned again at once.
+    screen.notSent = [weak] {
+        if (auto self = weak.lock()) self->resumeScanning();
     };
     screen.notPaid = [weak] {
         auto self = weak.lock();

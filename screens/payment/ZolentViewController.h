@@ -30,6 +30,8 @@ public:
     ~ZolentViewController() override;
 
     void viewDidLoad() override;
+    // Back on screen (from the card page): scanning goes on.
+    void viewWillAppear(bool animated) override;
 
     // Starts a scanning run; false when no camera input could be made.
     bool startReading();
@@ -55,6 +57,8 @@ public:
     std::string paymnentInfo;
 
 private:
+    // A new run unless one is on, or a payment is being sent or checked.
+    void resumeScanning();
     void endRun();
     void showPaid(const std::string& transid);
     std::shared_ptr<JournaledPayment> payment();

@@ -6,7 +6,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QPushButton>
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -206,20 +206,21 @@ TEST_F(AccessibleNamesTour, EveryControlOfEveryScreenAndPageIsNamedFingerSizedAn
     look(alertStop());
     app->window().goBack();
 
-    // The contacts: the access question (a dialog of its own), then the picker.
+    // The contacts: the access question (the application's alert), then the picker.
     click(widgetOf(wizard->txtPhoneNumber->rightView()));
-    QMessageBox* question = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) question = box;
-        return question != nullptr;
-    }));
+    ASSERT_TRUE(alertUp());
+    EXPECT_EQ(app->delegate()->window()->visibleAlert()->title(), "Danh bạ");
     look("contacts: access question");
-    QAbstractButton* allow = nullptr;
-    for (QAbstractButton* b : question->buttons())
-        if (question->buttonRole(b) == QMessageBox::AcceptRole) allow = b;
+    QPushButton* allow = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (auto* box : app->window().findChildren<desktop::AlertBox*>())
+            for (auto* b : box->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text() == QStringLiteral("OK")) allow = b;
+        return allow != nullptr;
+    }));
     ASSERT_NE(allow, nullptr);
-    allow->click();
+    click(allow);
+
     ASSERT_TRUE(waitFor(
         [&] { return app->window().findChild<QWidget*>(QStringLiteral("contactPicker")) != nullptr; }));
     look("contacts: picker");
@@ -598,7 +599,7 @@ TEST_F(Accessibility, TheContactPickerKeepsTheKeyboardUntilANumberIsChosen) {
         ASSERT_TRUE(inPicker());
         order << accessibleName(QApplication::focusWidget());
     }
-    const std::string number = "Trần Bình, mobile +84 91 234 5678";
+    const std::string number = "Trần Bình, di động +84 91 234 5678";
     EXPECT_EQ(order.join(" | ").toStdString(), number + " | Hủy | " + number);
     // Enter on the number chooses it; the keyboard is the phone field's again, with the number in it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

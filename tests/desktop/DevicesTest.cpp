@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include <fstream>
 
-#include "desktop/Accessibility.h"
+#include "desktop/AlertBox.h"
+#include "toolkit/AlertView.h"
 #include "desktop/QtCamera.h"
 #include "desktop/QtSoundPlayer.h"
 #include "desktop/VCardAddressBook.h"
@@ -89,32 +89,34 @@ TEST_F(Devices, APictureFileIsScannedThroughTheCaptureSession) {
     EXPECT_EQ(heard->batches, (std::vector<std::vector<std::string>>{{"T4821_1"}, {}}));
 }
 
-TEST_F(Devices, APictureThatCannotBeReadIsToldInABoxWithFingerSizedButtons) {
+TEST_F(Devices, APictureThatCannotBeReadIsToldInTheApplicationsOwnAlert) {
     desktop::QtCamera camera;
     auto input = platform::capture::DeviceInput::make(camera.defaultVideoDevice());
     ASSERT_TRUE(input.ok());
     auto session = std::make_shared<platform::capture::CaptureSession>();
     session->addInput(input.value());
     session->addOutput(std::make_shared<platform::capture::CodeOutput>());
-    QWidget screen;
-    screen.resize(360, 640);
-    screen.show();
+    auto window = app->delegate()->window();
     const QString missing = QString::fromStdString((data.path() / "missing.png").string());
-    const auto boxes = [&] { return screen.findChildren<QMessageBox*>(); };
 
-    camera.scanPickedFile(&screen, missing);  // not scanning: nothing to tell
-    EXPECT_TRUE(boxes().isEmpty());
+    camera.scanPickedFile(missing);  // not scanning: nothing to tell
+    runFor(50ms);
+    EXPECT_EQ(window->visibleAlert(), nullptr);
 
     session->startRunning();
     ASSERT_TRUE(camera.source()->isStarted());
-    camera.scanPickedFile(&screen, missing);
-    ASSERT_TRUE(waitFor([&] { return boxes().size() == 1 && boxes().front()->isVisible(); }));
-    QMessageBox* box = boxes().front();
-    EXPECT_EQ(box->text(), QStringLiteral("Không đọc được ảnh này."));
-    ASSERT_FALSE(box->buttons().isEmpty());
-    for (QAbstractButton* b : box->buttons()) EXPECT_GE(b->height(), desktop::kMinTapTarget) << b->text().toStdString();
-    box->buttons().front()->click();
-    EXPECT_TRUE(waitFor([&] { return boxes().isEmpty(); }));  // gone, and deleted
+    camera.scanPickedFile(missing);
+    ASSERT_TRUE(waitFor([&] { return window->visibleAlert() != nullptr; }));
+    EXPECT_EQ(window->visibleAlert()->title(), "Thông báo");
+    EXPECT_EQ(window->visibleAlert()->message(), "Không đọc được ảnh này.");
+    EXPECT_EQ(window->visibleAlert()->buttonTitles(), std::vector<std::string>{"OK"});
+    // Drawn in the phone's screen, as every alert; no window of its own.
+    auto* box = app->window().findChild<desktop::AlertBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(waitFor([&] { return box->isVisible(); }));
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && w != &app->window()) << w->metaObject()->className();
+    app->window().goBack();
+    EXPECT_TRUE(waitFor([&] { return window->visibleAlert() == nullptr; }));
     session->stopRunning();
 }
 

@@ -1,9 +1,14 @@
 // The keyboard as a driver uses it, through the real widgets: keys go where the focus is, Tab
 // goes from field to field (a field's own button has a key of its own instead), every screen
-// arrives with its first field's keyboard, and the back arrow is the last stop, with a ring.
+// arrives with its first field's keyboard, the back arrow is the last stop, with a ring; and a
+// field's context menu is the application's own.
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QLineEdit>
 
 #include <fstream>
@@ -193,6 +198,46 @@ TEST_F(Keyboard, TheBackArrowIsTheLastStopAndWearsAVisibleRing) {
     // Enter on it goes back.
     keyboardPress(Qt::Key_Return);
     EXPECT_EQ(waitForTop<InputAmountViewController>(), amount);
+}
+
+// A text field's context menu speaks Vietnamese, edits through the model and keeps a hidden
+// password from the clipboard.
+TEST_F(Keyboard, AFieldsContextMenuIsVietnameseAndEditsThroughTheModel) {
+    auto login = waitForTop<LoginViewController>();
+    ASSERT_NE(login, nullptr);
+    auto menuOf = [&](QWidget* field) -> QMenu* {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, field->rect().center(), field->mapToGlobal(field->rect().center()));
+        QApplication::sendEvent(field, &event);
+        QMenu* menu = nullptr;
+        waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 3s);
+        return menu;
+    };
+    auto entries = [](QMenu* menu) {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) texts << a->text() + (a->isEnabled() ? "" : " (tắt)");
+        return texts.join(" | ").toStdString();
+    };
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(sandbox::demo::DriverPhone));
+    QWidget* phone = widgetOf(login->txtPhoneNumber);
+    click(phone);
+    QMenu* menu = menuOf(phone);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entries(menu),
+              "Hoàn tác (tắt) | Làm lại (tắt) | Cắt (tắt) | Sao chép (tắt) | Dán | Xóa (tắt) | Chọn tất cả (tắt)");
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Dán")) a->trigger();
+    menu->close();
+    EXPECT_EQ(login->txtPhoneNumber->text(), sandbox::demo::DriverPhone);
+
+    // A hidden password, all selected: neither cut nor copied.
+    QWidget* password = widgetOf(login->txtPassword);
+    typeInto(password, QStringLiteral("Taxi2024"));
+    qobject_cast<QLineEdit*>(password)->selectAll();
+    menu = menuOf(password);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entries(menu), "Hoàn tác | Làm lại (tắt) | Cắt (tắt) | Sao chép (tắt) | Dán | Xóa | Chọn tất cả");
+    menu->close();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The QR picture dialog's first folder: the one make run asks for, else Pictures, else home;
+// The folder the QR picture list shows: the one make run asks for, else Pictures, else home;
 // a folder that does not exist is never offered.
 #include <gtest/gtest.h>
 
@@ -34,9 +34,9 @@ TEST(PictureFolder, MakeRunsFolderComesFromTheEnvironment) {
     QTemporaryDir qr;
     ASSERT_TRUE(qr.isValid());
     qputenv("FAREPAY_QR_FOLDER", QFile::encodeName(qr.path()));
-    EXPECT_EQ(desktop::pictureDialogFolder(), qr.path());
+    EXPECT_EQ(desktop::pictureFolder(), qr.path());
     qunsetenv("FAREPAY_QR_FOLDER");
-    EXPECT_NE(desktop::pictureDialogFolder(), qr.path());
+    EXPECT_NE(desktop::pictureFolder(), qr.path());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Receipts on the desktop: "Lưu biên lai" on the result and detail screens writes a picture and
-// a PDF under the chosen name and puts the picture on the clipboard; the PDF's text is the
-// receipt's text.
+// a PDF straight into the Documents folder's "farepay" folder, never over an earlier file, puts
+// the picture on the clipboard and says where in a toast; the PDF's text is the receipt's text.
+// The Documents folder is the one the user's XDG folders name.
 
 #include <QClipboard>
 #include <QDir>
@@ -9,12 +10,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <fstream>
+
 #include "desktop/QtDocumentSaver.h"
 #include "desktop/ReceiptDrawing.h"
 #include "screens/history/HistoryDetailView.h"
 #include "screens/payment/ResultPaymentViewController.h"
 #include "tests/desktop/AppFixture.h"
 #include "toolkit/AlertView.h"
+#include "toolkit/Toast.h"
 
 namespace desktoptest {
 namespace {
@@ -24,12 +28,9 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         if (HasFatalFailure()) return;
-        folder = QString::fromStdString((data.path() / "Documents").string());
-        QDir().mkpath(folder);
-        app->devices().documents->setChooser([this](const QString&, const QString& suggested, const QString&) {
-            suggestions.push_back(suggested);
-            return QDir(folder).filePath(QFileInfo(suggested).fileName());
-        });
+        documents = QString::fromStdString((data.path() / "Documents").string());
+        folder = QDir(documents).filePath(QStringLiteral("farepay"));
+        app->devices().documents->setDocumentsFolder(documents);
     }
     // The screen alone in a navigation stack as the window's root, once it is on screen.
     template <class T>
@@ -67,8 +68,11 @@ protected:
         click(controlFor(screen, "btnSaveReceiptClicked:"));
         const QString png = QDir(folder).filePath(name + ".png"), pdf = QDir(folder).filePath(name + ".pdf");
         EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(png) && QFileInfo::exists(pdf); }));
-        EXPECT_EQ(suggestions.value(suggestions.size() - 1),
-                  QDir(desktop::QtDocumentSaver::documentsFolder()).filePath(name + ".png"));
+        // No dialog: the toast says where it went.
+        EXPECT_TRUE(waitFor([&] { return toastText() == "Đã lưu biên lai vào " + folder.toStdString(); }))
+            << toastText();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && w != &app->window()) << w->metaObject()->className();
         const QImage image(png);
         EXPECT_FALSE(image.isNull());
         // Two pixels per point of a receipt of four rows, and ink on it: the band, the amount, the rows.
@@ -87,8 +91,12 @@ protected:
         return text;
     }
 
-    QString folder;
-    QStringList suggestions;
+    std::string toastText() const {
+        auto toast = app->delegate()->window()->toasts().current();
+        return toast ? toast->text() : std::string();
+    }
+
+    QString documents, folder;
 };
 
 TEST_F(ReceiptFiles, TheResultScreensReceiptIsAPictureAndAPdfWithTheAmountCodeAndTime) {
@@ -120,34 +128,71 @@ TEST_F(ReceiptFiles, TheDetailScreensReceiptHoldsTheTransactionAsListed) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in " << text.toStdString();
 }
 
-TEST_F(ReceiptFiles, AFileThatCannotBeWrittenIsReportedAndACancelIsNot) {
+TEST_F(ReceiptFiles, ASecondSaveKeepsTheFirstAndAFolderThatCannotBeMadeIsReported) {
     auto result = showResult("PG - 1");
     ASSERT_NE(result, nullptr);
-    app->devices().documents->setChooser([](const QString&, const QString&, const QString&) { return QString(); });
+    const QString first = QDir(folder).filePath(QStringLiteral("PG-1.png"));
+    const QString second = QDir(folder).filePath(QStringLiteral("PG-1 (2).png"));
     click(controlFor(*result, "btnSaveReceiptClicked:"));
-    runFor(100ms);
-    EXPECT_EQ(app->delegate()->window()->visibleAlert(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(first); }));
+    click(controlFor(*result, "btnSaveReceiptClicked:"));
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(second) && QFileInfo::exists(QDir(folder).filePath("PG-1 (2).pdf")); }));
+    EXPECT_TRUE(QFileInfo::exists(first));
 
-    app->devices().documents->setChooser([this](const QString&, const QString&, const QString&) {
-        return QDir(folder).filePath(QStringLiteral("no-such-folder/receipt.png"));
-    });
+    // A file where the folder should be: nothing written, and the alert says why.
+    const QString blocked = QString::fromStdString((data.path() / "Blocked").string());
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    app->devices().documents->setDocumentsFolder(blocked);
     click(controlFor(*result, "btnSaveReceiptClicked:"));
     ASSERT_TRUE(waitFor([&] { return app->delegate()->window()->visibleAlert() != nullptr; }));
     EXPECT_NE(app->delegate()->window()->visibleAlert()->message().find("Không lưu được tệp: "), std::string::npos);
 }
 
-TEST_F(ReceiptFiles, AnExportIsWrittenWholeUnderTheChosenName) {
+TEST_F(ReceiptFiles, AnExportIsWrittenWholeAndNeverOverAnEarlierOne) {
     desktop::QtDocumentSaver saver;
-    saver.setChooser([this](const QString&, const QString& suggested, const QString& filter) {
-        EXPECT_EQ(filter, QStringLiteral("*.csv"));
-        return QDir(folder).filePath(QFileInfo(suggested).fileName());
-    });
+    saver.setDocumentsFolder(documents);
+    std::vector<platform::SavedDocument> saved;
+    for (const char* bytes : {"\xEF\xBB\xBF" "a,b\r\n", "\xEF\xBB\xBF" "c,d\r\n"})
+        saver.saveFile("giao-dich-2016-03-05.csv", bytes, [&](const platform::SavedDocument& s) { saved.push_back(s); });
+    ASSERT_EQ(saved.size(), 2u);
+    for (const auto& s : saved) ASSERT_TRUE(s.ok()) << s.error;
+    EXPECT_EQ(saved[0].where, folder.toStdString());
+    const auto read = [&](const char* name) {
+        QFile f(QDir(folder).filePath(QString::fromUtf8(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+    };
+    EXPECT_EQ(read("giao-dich-2016-03-05.csv"), QByteArray("\xEF\xBB\xBF" "a,b\r\n"));
+    EXPECT_EQ(read("giao-dich-2016-03-05 (2).csv"), QByteArray("\xEF\xBB\xBF" "c,d\r\n"));
+}
+
+// The user's Documents folder is the one user-dirs.dirs names, else ~/Documents; it is shown
+// from home ("Tài liệu/farepay") and made when it is missing.
+TEST(DocumentsFolder, IsTheXdgDocumentsFolderShownFromHome) {
+    testsupport::TempDir home{"farepay-home"};
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(QString::fromStdString(home.path().string())));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QString::fromStdString((home.path() / ".config").string())));
+    const QString homePath = QString::fromStdString(home.path().string());
+    EXPECT_EQ(desktop::QtDocumentSaver::userDocumentsFolder(), homePath + "/Documents");
+
+    std::filesystem::create_directories(home.path() / ".config");
+    {
+        std::ofstream dirs(home.path() / ".config" / "user-dirs.dirs");
+        dirs << "XDG_DOCUMENTS_DIR=\"$HOME/Tài liệu\"\n";
+    }
+    EXPECT_EQ(desktop::QtDocumentSaver::userDocumentsFolder(), homePath + QStringLiteral("/Tài liệu"));
+    desktop::QtDocumentSaver saver;
     platform::SavedDocument saved;
-    saver.saveFile("giao-dich-2016-03-05.csv", "\xEF\xBB\xBF" "a,b\r\n", [&](const platform::SavedDocument& s) { saved = s; });
-    ASSERT_TRUE(saved.ok()) << saved.error;
-    QFile file(QDir(folder).filePath(QStringLiteral("giao-dich-2016-03-05.csv")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF" "a,b\r\n"));
+    saver.saveFile("a.csv", "x", [&](const platform::SavedDocument& s) { saved = s; });
+    EXPECT_TRUE(saved.ok()) << saved.error;
+    EXPECT_EQ(saved.where, "Tài liệu/farepay");
+    EXPECT_TRUE(QFileInfo::exists(homePath + QStringLiteral("/Tài liệu/farepay/a.csv")));
+
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 }  // namespace

@@ -137,12 +137,20 @@ TEST_F(Screenshots, Tour) {
         return false;
     }));
     save("result", 700ms);
-    // The payment's receipt, as "Lưu biên lai" writes it (the PDF beside it stays out of the docs).
-    app->devices().documents->setChooser(
-        [this](const QString&, const QString&, const QString&) { return dir_ + QStringLiteral("/receipt.png"); });
+    // The payment's receipt, as "Lưu biên lai" writes it into Documents/farepay (its picture
+    // goes into the docs, the PDF beside it stays out), and the toast that says where.
+    const QString documents = QString::fromStdString((data.path() / "Documents").string());
+    app->devices().documents->setDocumentsFolder(documents);
     click(controlFor(*result, "btnSaveReceiptClicked:"));
-    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(dir_ + QStringLiteral("/receipt.pdf")); }));
-    QFile::remove(dir_ + QStringLiteral("/receipt.pdf"));
+    QString receipt;
+    EXPECT_TRUE(waitFor([&] {
+        const QStringList pngs = QDir(app->devices().documents->folder()).entryList({"*.png"}, QDir::Files);
+        if (!pngs.isEmpty()) receipt = QDir(app->devices().documents->folder()).filePath(pngs.front());
+        return !receipt.isEmpty();
+    }));
+    QFile::remove(dir_ + QStringLiteral("/receipt.png"));
+    EXPECT_TRUE(QFile::copy(receipt, dir_ + QStringLiteral("/receipt.png")));
+    save("receipt-saved", 900ms);
 
     click(controlFor(*result, "btnHistoryClicked:"));
     auto history = waitForTop<HistoryViewController>();
