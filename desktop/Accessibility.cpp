@@ -243,6 +243,10 @@ bool reachable(QWidget* w, QWidget* window) {
         auto model = bindingOf(w)->model();
         return model && model->canReceiveTouches();
     }
+    if (auto* row = dynamic_cast<ViewWidget*>(w)) {
+        auto model = row->model();
+        return model && model->kind() == ui::ViewKind::TableViewCell && model->canReceiveTouches();
+    }
     return qobject_cast<QAbstractButton*>(w) && !bindingOf(w);
 }
 

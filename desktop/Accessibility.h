@@ -38,7 +38,8 @@ QString accessibleNameOf(const ui::View& view);
 Qt::InputMethodHints inputHintsOf(ui::KeyboardType keyboard, bool password, bool hidden);
 
 // The widgets a keyboard reaches in `window`, in the order of the layout on screen (rows top to
-// bottom, left to right within a row): visible fields and buttons that a touch can reach, or
+// bottom, left to right within a row): visible fields, buttons and table rows that a touch can
+// reach, or
 // while a modal layer is open (an alert, the contact picker), that layer's buttons only.
 QList<QWidget*> keyboardChain(QWidget* window);
 

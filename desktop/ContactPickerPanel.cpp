@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <map>
@@ -67,6 +68,7 @@ ContactPickerPanel::ContactPickerPanel(std::shared_ptr<PeoplePickerNavigationCon
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);  // Qt's menu is English
     scroll->setWidgetResizable(true);
     auto* list = new QWidget(scroll);
     list->setStyleSheet(QStringLiteral("background: white;"));

@@ -139,6 +139,49 @@ void ViewWidget::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+
+// The ring of a row the keyboard is on, over the row's own views.
+class RowRing : public QWidget {
+public:
+    explicit RowRing(QWidget* row) : QWidget(row) {
+        setObjectName(QLatin1String(kFocusRingName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(row->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(accent(), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);
+    }
+};
+
+}  // namespace
+
+void ViewWidget::keyPressEvent(QKeyEvent* e) {
+    auto v = model();
+    const bool press = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+    if (!v || v->kind() != ui::ViewKind::TableViewCell || !press) return QFrame::keyPressEvent(e);
+    if (v->hasTapHandler()) v->tap();
+    else selectCell(*v);
+}
+
+void ViewWidget::focusInEvent(QFocusEvent* e) {
+    QFrame::focusInEvent(e);
+    if (!ring_) ring_ = new RowRing(this);
+    ring_->setGeometry(rect());
+    ring_->show();
+    ring_->raise();
+}
+
+void ViewWidget::focusOutEvent(QFocusEvent* e) {
+    QFrame::focusOutEvent(e);
+    delete ring_.data();
+}
+
 void ViewWidget::paintOverlayBox(QPainter& p) {
     // A dark rounded box behind the spinner and the model's "Loading..." label.
     const QPointF c(width() / 2.0, height() / 2.0);

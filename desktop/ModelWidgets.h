@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -41,6 +42,9 @@ private:
 
 ModelBinding* bindingOf(QWidget* w);
 
+// The objectName of the ring a focused table row wears (a widget of the front end's own).
+inline constexpr const char* kFocusRingName = "focusRing";
+
 // A QFrame, so that the frame properties of plain widgets in layout files load.
 class ViewWidget : public QFrame, public ModelBinding {
     Q_OBJECT
@@ -54,6 +58,10 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
+    // A table row reached with Tab: Enter or Space opens it, as a tap does.
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
     void timerEvent(QTimerEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
@@ -70,6 +78,7 @@ private:
     bool dragging_ = false;
     QBasicTimer spin_;
     int spinStep_ = 0;
+    QPointer<QWidget> ring_;  // while a table row has the focus
 };
 
 class LabelWidget : public QLabel, public ModelBinding {

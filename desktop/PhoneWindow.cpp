@@ -62,8 +62,12 @@ void PhoneWindow::setModelWindow(std::shared_ptr<ui::Window> window) {
     const auto size = window_->frame().size;
     const QSize s(static_cast<int>(size.width), static_cast<int>(size.height));
     setFixedSize(s);
-    // On a phone the window is the display.
-    if (const QRect area = primaryDisplayArea(); fillsDisplay(area.size()) && area.size() == s) move(area.topLeft());
+    // On a phone the window is the display: full screen, so that a window manager's title bar
+    // does not push its bottom (the tab bar) off the display.
+    if (const QRect area = primaryDisplayArea(); fillsDisplay(area.size()) && area.size() == s) {
+        move(area.topLeft());
+        setWindowState(windowState() | Qt::WindowFullScreen);
+    }
     screen_->setGeometry(QRect(QPoint(0, 0), s));
     renderer_->setRoot(window_);
     observer_ = window_->addObserver([this](ui::Property p) {

@@ -19,11 +19,14 @@ platform::SavedDocument failed(const QString& why) {
     return saved;
 }
 
-// The folder as a person finds it from their home ("Documents/farepay"), else whole.
+// The folder as a person finds it from their home ("Documents/farepay"); elsewhere the whole
+// path, or its last two folders when that would not fit the toast's one line.
 QString asFoundFromHome(const QString& folder) {
-    const QString home = QDir::homePath();
-    const QString relative = QDir(home).relativeFilePath(folder);
-    return relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative) ? folder : relative;
+    const QString relative = QDir(QDir::homePath()).relativeFilePath(folder);
+    if (!relative.startsWith(QLatin1String("..")) && !QDir::isAbsolutePath(relative)) return relative;
+    if (folder.size() <= 32) return folder;
+    const QDir dir(folder);
+    return QStringLiteral("…/%1/%2").arg(QFileInfo(dir.absolutePath()).dir().dirName(), dir.dirName());
 }
 
 }  // namespace

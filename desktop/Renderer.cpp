@@ -147,6 +147,7 @@ Renderer::Node* Renderer::build(const std::shared_ptr<ui::View>& view, QWidget* 
     if (auto* b = bindingOf(node->widget)) b->bindModel(view);
     node->widget->setObjectName(QString::fromStdString(view->objectName()));
     if (isFieldAccessory(*view)) node->widget->setFocusPolicy(Qt::NoFocus);
+    if (view->kind() == ui::ViewKind::TableViewCell) node->widget->setFocusPolicy(Qt::TabFocus);
     const ui::View* raw = view.get();
     node->observer = view->addObserver([this, raw](ui::Property p) { changed(raw, p); });
     Node* n = node.get();
@@ -400,7 +401,7 @@ void Renderer::syncChildren(Node& n) {
     // Widgets of the layout file that no model view claimed are not shown.
     for (QObject* o : n.widget->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w == n.preview || w == n.alertBox) continue;
+        if (!w || w == n.preview || w == n.alertBox || w->objectName() == QLatin1String(kFocusRingName)) continue;
         if (!bindingOf(w) || !bindingOf(w)->model()) w->hide();
     }
     if (before != now) emit treeChanged();

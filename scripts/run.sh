@@ -62,7 +62,7 @@ if [ ! -x "$app" ]; then
 elif [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "== opening farepay (close its window to stop the sandbox)"
   # The application's default addresses are the sandbox's fixed ports on 127.0.0.1 and its CA;
-  # its QR picture dialog opens on the demo's QR images.
+  # its "Chọn ảnh mã QR" list shows the demo's QR images.
   FAREPAY_QR_FOLDER="$root/$data/qr" "$app" || echo "run.sh: farepay exited with status $?" >&2
 else
   cat <<NODISPLAY

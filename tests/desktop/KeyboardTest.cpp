@@ -20,6 +20,7 @@
 #include "screens/account/AccountViewController.h"
 #include "screens/account/ChangePassViewController.h"
 #include "screens/account/LoginViewController.h"
+#include "screens/history/HistoryDetailView.h"
 #include "screens/history/HistoryViewController.h"
 #include "screens/payment/InputAmountViewController.h"
 #include "screens/payment/PaymentViewController.h"
@@ -198,6 +199,26 @@ TEST_F(Keyboard, TheBackArrowIsTheLastStopAndWearsAVisibleRing) {
     // Enter on it goes back.
     keyboardPress(Qt::Key_Return);
     EXPECT_EQ(waitForTop<InputAmountViewController>(), amount);
+}
+
+TEST_F(Keyboard, AHistoryRowIsReachedWithTabAndOpenedWithEnter) {
+    signIn();
+    clickTab(0);
+    auto history = waitForTop<HistoryViewController>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(waitFor([&] { return history->tbHistory->numberOfRowsInSection(0) > 0; }));
+    ASSERT_TRUE(waitForCalls());
+    QWidget* first = widgetOf(history->tbHistory->cellForRow({0, 0}));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(desktop::keyboardChain(&app->window()).contains(first));
+    first->setFocus(Qt::TabFocusReason);
+    // A ring a person can see on the row.
+    const QImage with = first->grab().toImage();
+    first->clearFocus();
+    EXPECT_NE(first->grab().toImage(), with);
+    first->setFocus(Qt::TabFocusReason);
+    keyboardPress(Qt::Key_Return);
+    EXPECT_NE(waitForTop<HistoryDetailView>(), nullptr);
 }
 
 // A text field's context menu speaks Vietnamese, edits through the model and keeps a hidden

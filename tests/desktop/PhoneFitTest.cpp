@@ -4,15 +4,23 @@
 // 360 × 720); with FAREPAY_SCREENSHOTS set it saves docs/screenshots/phone-*.png.
 
 #include <QDir>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 
 #include "desktop/ModelWidgets.h"
 #include "desktop/PhoneFit.h"
+#include "desktop/PicturePickerPanel.h"
+#include "desktop/QtCamera.h"
+#include "desktop/QtDocumentSaver.h"
 #include "screens/account/LoginViewController.h"
 #include "screens/history/HistoryViewController.h"
 #include "screens/payment/InputAmountViewController.h"
+#include "screens/payment/ResultPaymentViewController.h"
+#include "screens/payment/ZolentViewController.h"
 #include "server/Seed.h"
 #include "tests/desktop/AppFixture.h"
+#include "toolkit/Toast.h"
 
 namespace desktoptest {
 namespace {
@@ -44,6 +52,16 @@ protected:
             GTEST_SKIP() << "the display is " << area.width() << " wide, not a phone's";
         AppTest::SetUp();
     }
+    // The desktop's own camera and the sandbox's QR images, as `make run` has them.
+    void beforeLaunch() override {
+        platform::environment().camera = app->devices().camera;
+        qputenv("FAREPAY_QR_FOLDER", QFile::encodeName(QString::fromStdString((data.path() / "sandbox" / "qr").string())));
+        app->devices().documents->setDocumentsFolder(QString::fromStdString((data.path() / "Documents").string()));
+    }
+    void TearDown() override {
+        qunsetenv("FAREPAY_QR_FOLDER");
+        AppTest::TearDown();
+    }
     // Nothing the screen shows is cut off: every drawn widget lies inside the window and inside
     // the widget that holds it.
     void expectNothingClipped(const char* screen) {
@@ -59,12 +77,22 @@ protected:
                 !dynamic_cast<desktop::FieldWidget*>(w))
                 continue;
             const QRect drawn = w->rect().marginsRemoved(binding->touchMargins());
+            if (drawn.isEmpty()) continue;
             const QRect inWindow(w->mapTo(window, drawn.topLeft()), drawn.size());
             EXPECT_TRUE(inside.contains(inWindow)) << w->objectName().toStdString();
             if (QWidget* parent = w->parentWidget(); parent && parent != window) {
                 EXPECT_TRUE(parent->rect().contains(w->geometry().marginsRemoved(binding->touchMargins())))
                     << w->objectName().toStdString() << " in " << parent->objectName().toStdString();
             }
+            ++checked;
+        }
+        // The front end's own buttons (the picture list, an alert's) too.
+        for (auto* b : window->findChildren<QPushButton*>()) {
+            if (!b->isVisibleTo(window)) continue;
+            // Across only: a row of a scrolled list may lie below the fold.
+            const QRect inWindow(b->mapTo(window, QPoint()), b->size());
+            EXPECT_LE(inWindow.right(), inside.right()) << b->text().toStdString();
+            EXPECT_GE(inWindow.left(), 0) << b->text().toStdString();
             ++checked;
         }
         EXPECT_GT(checked, 3);
@@ -90,6 +118,32 @@ TEST_F(PhoneDisplay, TheWindowFillsTheDisplayAndTheScreensFitIt) {
     ASSERT_NE(amount, nullptr);
     typeInto(widgetOf(amount->txtAmountValue), QStringLiteral("150000"));
     expectNothingClipped("amount");
+
+    // The scanner, its picture list, and a one-time code's receipt saved.
+    click(controlFor(*amount, "btnNextClicked:"));
+    auto scanner = waitForTop<ZolentViewController>();
+    ASSERT_NE(scanner, nullptr);
+    ASSERT_TRUE(waitFor([&] { return app->devices().camera->source()->isStarted(); }));
+    expectNothingClipped("scanner");
+    click(app->window().findChild<QPushButton*>(QStringLiteral("pickImageButton")));
+    desktop::PicturePickerPanel* pictures = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (pictures = app->window().findChild<desktop::PicturePickerPanel*>()); }));
+    EXPECT_EQ(pictures->geometry(), app->window().rect());
+    expectNothingClipped("pictures");
+    QPushButton* oneTime = nullptr;
+    for (auto* b : pictures->findChildren<QPushButton*>())
+        if (b->objectName().startsWith(QLatin1String("picture_onetime-"))) oneTime = b;
+    ASSERT_NE(oneTime, nullptr);
+    pictures->findChild<QScrollArea*>()->ensureWidgetVisible(oneTime);
+    click(oneTime);
+    auto result = waitForTop<ResultPaymentViewController>();
+    ASSERT_NE(result, nullptr);
+    click(controlFor(*result, "btnSaveReceiptClicked:"));
+    ASSERT_TRUE(waitFor([&] {
+        auto toast = app->delegate()->window()->toasts().current();
+        return toast && toast->text().rfind("Đã lưu biên lai vào ", 0) == 0;
+    }));
+    expectNothingClipped("receipt-saved");
 
     auto main = std::dynamic_pointer_cast<MainViewController>(app->delegate()->window()->rootViewController());
     ASSERT_NE(main, nullptr);

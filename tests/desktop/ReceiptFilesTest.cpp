@@ -69,7 +69,7 @@ protected:
         const QString png = QDir(folder).filePath(name + ".png"), pdf = QDir(folder).filePath(name + ".pdf");
         EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(png) && QFileInfo::exists(pdf); }));
         // No dialog: the toast says where it went.
-        EXPECT_TRUE(waitFor([&] { return toastText() == "Đã lưu biên lai vào " + folder.toStdString(); }))
+        EXPECT_TRUE(waitFor([&] { return toastText() == "Đã lưu biên lai vào …/Documents/farepay"; }))
             << toastText();
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(w->isVisible() && w != &app->window()) << w->metaObject()->className();
@@ -158,7 +158,7 @@ TEST_F(ReceiptFiles, AnExportIsWrittenWholeAndNeverOverAnEarlierOne) {
         saver.saveFile("giao-dich-2016-03-05.csv", bytes, [&](const platform::SavedDocument& s) { saved.push_back(s); });
     ASSERT_EQ(saved.size(), 2u);
     for (const auto& s : saved) ASSERT_TRUE(s.ok()) << s.error;
-    EXPECT_EQ(saved[0].where, folder.toStdString());
+    EXPECT_EQ(saved[0].where, "…/Documents/farepay");  // outside home, shortened for the toast
     const auto read = [&](const char* name) {
         QFile f(QDir(folder).filePath(QString::fromUtf8(name)));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
