@@ -12,6 +12,7 @@
 #include "app/ContactPicker.h"
 #include "desktop/Accessibility.h"
 #include "desktop/Fonts.h"
+#include "desktop/PanelBar.h"
 
 namespace desktop {
 
@@ -45,26 +46,10 @@ ContactPickerPanel::ContactPickerPanel(std::shared_ptr<PeoplePickerNavigationCon
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(44);
-    bar->setStyleSheet(QStringLiteral("background: #00695C;"));
-    auto* title = new QLabel(QStringLiteral("Danh bạ"), bar);
-    title->setFont(toQFont(ui::Font::named("HelveticaNeue-Medium", 18)));
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setGeometry(0, 0, width(), 44);
-    auto* cancel = new QPushButton(QStringLiteral("Hủy"), bar);
-    cancel->setObjectName(QStringLiteral("contactCancel"));
-    cancel->setFont(toQFont(ui::Font::system(17)));
-    // The focused button (the one Enter presses) wears a ring, as everywhere.
-    cancel->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: transparent; border: none; }"
-                       "QPushButton:focus { border: 2px solid white; border-radius: 8px; margin: 4px; }"));
-    cancel->setGeometry(width() - 70, 0, 64, 44);
+    auto* cancel = addPanelBar(this, column, QStringLiteral("Danh bạ"), QStringLiteral("contactCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (auto p = picker_.lock()) p->cancel();
     });
-    column->addWidget(bar);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

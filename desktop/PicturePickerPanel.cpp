@@ -15,6 +15,7 @@
 
 #include "desktop/Accessibility.h"
 #include "desktop/Fonts.h"
+#include "desktop/PanelBar.h"
 
 namespace desktop {
 
@@ -61,25 +62,8 @@ PicturePickerPanel::PicturePickerPanel(const QString& folder, std::function<void
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(44);
-    bar->setStyleSheet(QStringLiteral("background: #00695C;"));
-    auto* title = new QLabel(QStringLiteral("Chọn ảnh mã QR"), bar);
-    title->setFont(toQFont(ui::Font::named("HelveticaNeue-Medium", 18)));
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setGeometry(0, 0, width(), 44);
-    auto* cancel = new QPushButton(QStringLiteral("Hủy"), bar);
-    cancel->setObjectName(QStringLiteral("pictureCancel"));
-    cancel->setFont(toQFont(ui::Font::system(17)));
-    cancel->setCursor(Qt::PointingHandCursor);
-    cancel->setFocusPolicy(Qt::TabFocus);
-    cancel->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: transparent; border: none; }"
-                       "QPushButton:focus { border: 2px solid white; border-radius: 8px; margin: 4px; }"));
-    cancel->setGeometry(width() - 70, 0, 64, 44);
+    auto* cancel = addPanelBar(this, column, QStringLiteral("Chọn ảnh mã QR"), QStringLiteral("pictureCancel"));
     connect(cancel, &QPushButton::clicked, this, &PicturePickerPanel::cancel);
-    column->addWidget(bar);
 
     auto* where = new QLabel(QStringLiteral("Thư mục: %1").arg(QDir(folder).dirName()), this);
     where->setObjectName(QStringLiteral("pictureFolder"));

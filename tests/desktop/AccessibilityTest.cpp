@@ -579,11 +579,7 @@ TEST_F(Accessibility, AnOpenAlertKeepsTheKeyboardAndGivesItBack) {
 }
 
 TEST_F(Accessibility, TheContactPickerKeepsTheKeyboardUntilANumberIsChosen) {
-    {
-        std::ofstream vcf(platform::environment().dataDirectory / "contacts.vcf");
-        vcf << "BEGIN:VCARD\nVERSION:3.0\nN:Trần;Bình;;;\nTEL;TYPE=CELL:+84 91 234 5678\nEND:VCARD\n";
-    }
-    app->devices().contacts->setAutomaticAnswer(true);
+    giveOneContact();
     auto login = waitForTop<LoginViewController>();
     ASSERT_NE(login, nullptr);
     QWidget* phone = widgetOf(login->txtPhoneNumber);

@@ -2,10 +2,13 @@
 
 #include <QImage>
 
+#include <fstream>
+
 #include "screens/account/LoginViewController.h"
 #include "screens/payment/InputAmountViewController.h"
 #include "server/Seed.h"
 #include "service/BackendManager.h"
+#include "desktop/VCardAddressBook.h"
 #include "service/SettingsStore.h"
 #include "tests/support/InProcessSandbox.h"
 #include "toolkit/LoadingOverlay.h"
@@ -75,6 +78,12 @@ void AppTest::typeInto(QWidget* field, const QString& text) {
     ASSERT_NE(field, nullptr);
     click(field);
     typeText(field, text);
+}
+
+void AppTest::giveOneContact() {
+    std::ofstream vcf(platform::environment().dataDirectory / "contacts.vcf");
+    vcf << "BEGIN:VCARD\nVERSION:3.0\nN:Trần;Bình;;;\nTEL;TYPE=CELL:+84 91 234 5678\nEND:VCARD\n";
+    app->devices().contacts->setAutomaticAnswer(true);
 }
 
 void AppTest::signIn() {

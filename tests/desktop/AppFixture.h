@@ -63,6 +63,9 @@ protected:
             });
         return found ? waitForTop<T>() : nullptr;
     }
+    // The address book holds one contact (Trần Bình, mobile +84 91 234 5678), and access to it
+    // is granted when asked.
+    void giveOneContact();
     // Signed in as the demo driver by typing into the login screen and clicking "Đăng nhập",
     // until the amount screen is on top.
     void signIn();

@@ -11,12 +11,10 @@
 #include <QMenu>
 #include <QLineEdit>
 
-#include <fstream>
 
 #include "app/MainViewController.h"
 #include "desktop/Accessibility.h"
 #include "desktop/ModelWidgets.h"
-#include "desktop/VCardAddressBook.h"
 #include "screens/account/AccountViewController.h"
 #include "screens/account/ChangePassViewController.h"
 #include "screens/account/LoginViewController.h"
@@ -91,11 +89,7 @@ TEST_F(Keyboard, TabGoesToTheNextFieldAndTypingLandsOnlyInTheFocusedOne) {
 }
 
 TEST_F(Keyboard, AFieldsOwnButtonIsPressedWithF4AndNeverTakesTheFocus) {
-    {
-        std::ofstream vcf(platform::environment().dataDirectory / "contacts.vcf");
-        vcf << "BEGIN:VCARD\nVERSION:3.0\nN:Trần;Bình;;;\nTEL;TYPE=CELL:+84 91 234 5678\nEND:VCARD\n";
-    }
-    app->devices().contacts->setAutomaticAnswer(true);
+    giveOneContact();
     auto login = waitForTop<LoginViewController>();
     ASSERT_NE(login, nullptr);
     QWidget* phone = widgetOf(login->txtPhoneNumber);
