@@ -67,6 +67,10 @@ void ArrivalFocus::look() {
         return;
     }
     if (!editable) {
+        // The focus Qt moved off the screen that went (onto a tab, say) would make the first Tab
+        // go on from there: the screen's own first control comes first instead.
+        if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == phone_)
+            focused->clearFocus();
         pending_ = false;
         return;
     }

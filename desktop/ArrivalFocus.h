@@ -1,9 +1,10 @@
 #pragma once
 // The keyboard on a screen's arrival: when another screen or page comes on top (a push, a pop, a
 // tab, a page switch, a popup closed), its first field in the Tab order becomes the first
-// responder, as soon as a person could type in it (no loading overlay or alert over it). A
-// screen without a field leaves the focus where it was, so the first Tab goes to its first
-// control. What a person focuses first wins.
+// responder, as soon as a person could type in it (no loading overlay or alert over it). A page
+// whose fields only show values gives the focus to the button that goes on; a screen without a
+// field takes the focus off the screen that went, so the first Tab goes to its first control.
+// What a person focuses first wins.
 
 #include <QObject>
 #include <QPointer>

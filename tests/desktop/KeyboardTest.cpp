@@ -137,6 +137,10 @@ TEST_F(Keyboard, EveryScreenArrivesWithItsFirstFieldsKeyboard) {
     EXPECT_TRUE(focusOn(amount->txtAmountValue)) << focusedName().toStdString();
     clickTab(0);
     ASSERT_NE(waitForTop<HistoryViewController>(), nullptr);
+    // A screen without a field: the first Tab goes to its first control, not on from a tab.
+    ASSERT_TRUE(waitForCalls());
+    keyboardPress(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), QStringLiteral("Từ ngày"));
     clickTab(1);
     ASSERT_EQ(waitForTop<InputAmountViewController>(), amount);
     EXPECT_TRUE(focusOn(amount->txtAmountValue)) << focusedName().toStdString();
