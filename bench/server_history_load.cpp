@@ -37,6 +37,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/ServerBench.h"
 #include "platform/Text.h"
 #include "server/Seed.h"
 #include "service/crypto/Crypto.h"
@@ -49,24 +50,10 @@ extern char** environ;
 
 namespace {
 
+using server_bench::dayBefore;
+using server_bench::transDate;
+
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-std::string dayString(std::time_t t) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
-
-std::string transDate() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%y%m%d%H%M%S", &tm);
-    return buf;
-}
 
 // A field of /proc/PID/status in kB ("VmRSS", "VmHWM").
 long statusKb(pid_t pid, const char* field) {
@@ -300,9 +287,8 @@ bool run(const std::string& binary, const fs::path& dir, const Scenario& scenari
                              "application/json");
     if (!login) return false;
     const std::string mscode = json::parse(login->body).value("mscode", "");
-    const std::time_t now = std::time(nullptr);
     const std::string payload = json{{"mscode", mscode}, {"SaleAccount", sandbox::demo::DriverPhone}, {"Username", ""},
-                                     {"FromDate", dayString(now - 31 * 86400)}, {"ToDate", dayString(now)},
+                                     {"FromDate", dayBefore(31)}, {"ToDate", dayBefore(0)},
                                      {"Transid", "-1"}}
                                     .dump();
     const std::string request = "POST /Mavrin/api/driver/history HTTP/1.1\r\nHost: 127.0.0.1\r\n"

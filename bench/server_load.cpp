@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/ServerBench.h"
 #include "platform/Text.h"
 #include "server/Log.h"
 #include "server/Payments.h"
@@ -38,24 +39,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kClients = 64;
-
-std::string transDate() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%y%m%d%H%M%S", &tm);
-    return buf;
-}
-
-std::string dayBefore(int days) {
-    std::time_t t = std::time(nullptr) - days * 86400;
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
+using server_bench::dayBefore;
+using server_bench::transDate;
 
 // Requests per second of `kClients` keep-alive clients posting `body` to `path` for `seconds`.
 // cpp-httplib listens with a backlog of 5: 32 clients connecting at the same instant overflow the
