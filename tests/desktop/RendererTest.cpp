@@ -348,7 +348,7 @@ TEST_F(Renderer, LoadingOverlayTakesAllInputUntilHidden) {
     const QImage shot = phone.grab().toImage();
     EXPECT_LT(shot.pixelColor(10, 700).lightness(), 160);
     ui::LoadingOverlay::hideAllIn(*screen->view(), true);
-    ASSERT_TRUE(waitFor([&] { return widgetOf(*overlay) == nullptr; }, 3s));
+    ASSERT_TRUE(waitFor([&] { return widgetOf(*overlay) == nullptr; }));
     clickOver(widget("btnLogin"));
     EXPECT_EQ(screen->heard, std::vector<std::string>{"login btnLogin"});
 }
@@ -384,7 +384,7 @@ TEST_F(Renderer, ToastFadesAsTheModelSaysAndGoes) {
     EXPECT_EQ(window->toasts().current(), toast);
     clock->advance(ui::ToastQueue::kFadeOut);
     EXPECT_EQ(window->toasts().current(), nullptr);
-    EXPECT_TRUE(waitFor([&] { return widgetOf(*toast) == nullptr; }, 1s));
+    EXPECT_TRUE(waitFor([&] { return widgetOf(*toast) == nullptr; }));
 }
 
 TEST_F(Renderer, PopupOverDimmedBackgroundClosesOnATap) {
@@ -400,8 +400,8 @@ TEST_F(Renderer, PopupOverDimmedBackgroundClosesOnATap) {
     const QImage shot = phone.grab().toImage();
     EXPECT_NEAR(shot.pixelColor(5, 5).lightness(), 102, 6);
     QTest::mouseClick(widgetOf(*dim), Qt::LeftButton, {}, QPoint(10, 10));
-    ASSERT_TRUE(waitFor([&] { return !screen->presentedViewController(); }, 3s));
-    EXPECT_TRUE(waitFor([&] { return widgetOf(*dim) == nullptr; }, 1s));
+    ASSERT_TRUE(waitFor([&] { return !screen->presentedViewController(); }));
+    EXPECT_TRUE(waitFor([&] { return widgetOf(*dim) == nullptr; }));
 }
 
 TEST_F(Renderer, EscapeAndASwipeGoBackInANavigationStack) {
@@ -413,12 +413,12 @@ TEST_F(Renderer, EscapeAndASwipeGoBackInANavigationStack) {
     nav->pushViewController(third, false);
     ASSERT_TRUE(waitFor([&] { return widgetOf(*nav->navigationBar()) != nullptr; }));
     QTest::keyClick(&phone, Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == second; }, 2s));
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == second; }));
     QWidget* content = widgetOf(*window);
     QTest::mousePress(content, Qt::LeftButton, {}, QPoint(5, 400));
     QTest::mouseMove(content, QPoint(60, 405));
     QTest::mouseRelease(content, Qt::LeftButton, {}, QPoint(150, 410));
-    ASSERT_TRUE(waitFor([&] { return nav->viewControllers().size() == 1; }, 2s));
+    ASSERT_TRUE(waitFor([&] { return nav->viewControllers().size() == 1; }));
     // Hiding the bar hides its widget.
     nav->setNavigationBarHidden(true, false);
     EXPECT_FALSE(widgetOf(*nav->navigationBar()) && widgetOf(*nav->navigationBar())->isVisible());

@@ -93,7 +93,7 @@ TEST_F(Screenshots, Tour) {
         return t && t->alpha() >= 1;
     }));
     save("connection-toast", 0ms);
-    ASSERT_TRUE(waitFor([&] { return !app->delegate()->window()->toasts().current(); }, 5s));
+    ASSERT_TRUE(waitFor([&] { return !app->delegate()->window()->toasts().current(); }));
     BackendManager::setShareInstance(sandboxClient);
     click(controlFor(*login, "btnLoginClicked:"));
 
@@ -125,7 +125,7 @@ TEST_F(Screenshots, Tour) {
         return t && t->alpha() >= 1;
     }));
     save("scan-toast", 0ms);
-    ASSERT_TRUE(waitFor([&] { return !app->delegate()->window()->toasts().current(); }, 5s));
+    ASSERT_TRUE(waitFor([&] { return !app->delegate()->window()->toasts().current(); }));
     std::string image;
     for (const auto& e : std::filesystem::directory_iterator(data.path() / "sandbox" / "qr"))
         if (e.path().filename().string().rfind("onetime-", 0) == 0) image = e.path().string();
@@ -163,7 +163,7 @@ TEST_F(Screenshots, Tour) {
     ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<DatePickerViewController>(history->presentedViewController()) != nullptr; }));
     save("date-picker", 700ms);
     app->window().goBack();
-    ASSERT_TRUE(waitFor([&] { return !history->presentedViewController(); }, 3s));
+    ASSERT_TRUE(waitFor([&] { return !history->presentedViewController(); }));
 
     auto cell = history->tbHistory->cellForRow({0, 0});
     ASSERT_NE(cell, nullptr);

@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 const std::string kLogin = "/Mavrin/api/driver/login";
 
 // Waits, with a deadline, until the server holds at least `count` connections.
-bool serverHolds(const sandbox::Server& server, std::size_t count, std::chrono::milliseconds deadline = 10s) {
+bool serverHolds(const sandbox::Server& server, std::size_t count,
+                 std::chrono::milliseconds deadline = testsupport::kPatience) {
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (server.openConnections() < count) {
         if (std::chrono::steady_clock::now() > until) return false;
@@ -109,20 +110,20 @@ TEST_F(ShortDeadlines, AHeadSentByteByByteIsCutOffAtItsDeadline) {
     ASSERT_TRUE(a) << "no answer to an endless head";
     EXPECT_EQ(a->status, 408);
     EXPECT_TRUE(json::parse(a->body, nullptr, false).is_object()) << a->body;
-    EXPECT_TRUE(c.closedByPeer(3s));
+    EXPECT_TRUE(c.closedByPeer(testsupport::kPatience));
 }
 
 TEST_F(ShortDeadlines, ABodyThatNeverEndsIsCutOffAndAnIdleSocketIsClosed) {
     RawClient slowBody(server_->httpPort());
     ASSERT_TRUE(slowBody.sendAll("POST " + kLogin + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                                  "Content-Length: 100\r\n\r\n{\"AccountName\":"));
-    auto a = slowBody.answer(5s);
+    auto a = slowBody.answer(testsupport::kPatience);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->status, 408);
 
     RawClient idle(server_->httpPort());
     ASSERT_TRUE(idle.ok());
-    EXPECT_TRUE(idle.closedByPeer(5s));
+    EXPECT_TRUE(idle.closedByPeer(testsupport::kPatience));
 }
 
 class FewConnections : public HostileClients {
@@ -139,7 +140,7 @@ TEST_F(FewConnections, TheLongestIdleConnectionMakesRoomFirst) {
 
     expectNormalClientsAnswered();
     // The oldest idle socket was closed to let the client in; no slow head was.
-    EXPECT_TRUE(idle.front()->closedByPeer(2s));
+    EXPECT_TRUE(idle.front()->closedByPeer(testsupport::kPatience));
     for (auto& c : slowHeads) EXPECT_FALSE(c->closedByPeer(0ms));
     // And a slow head finished now is answered.
     ASSERT_TRUE(slowHeads.back()->sendAll("1\r\n\r\n"));
@@ -179,7 +180,7 @@ TEST_F(HostileClients, BodiesOverTheLimitAreRefusedWithoutBeingRead) {
         EXPECT_EQ(a->status, 413);
         EXPECT_TRUE(json::parse(a->body, nullptr, false).is_object()) << a->body;
         EXPECT_LT(sent, 20u << 20) << "the client sent " << sent << " bytes before the refusal";
-        EXPECT_TRUE(client.closedByPeer(3s));
+        EXPECT_TRUE(client.closedByPeer(testsupport::kPatience));
     }
     // Under the limit, chunked reads like any other body.
     RawClient client(server_->httpPort());

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/Patience.h"
+
 namespace sandboxtest {
 
 struct RawAnswer {
@@ -27,7 +29,7 @@ public:
     bool sendAll(const std::string& bytes);
     // One whole answer (head and Content-Length or chunked body, without its framing), or nothing
     // by the deadline or at the end.
-    std::optional<RawAnswer> answer(std::chrono::milliseconds deadline = std::chrono::seconds(2));
+    std::optional<RawAnswer> answer(std::chrono::milliseconds deadline = testsupport::kPatience);
     // An answer has begun to arrive (or the connection ended) within `deadline`.
     bool readable(std::chrono::milliseconds deadline);
     // The peer has closed the connection (end of stream or reset), waiting up to `deadline`.
