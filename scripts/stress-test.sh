@@ -6,8 +6,8 @@
 #   scripts/stress-test.sh BUILD_DIR RUNS [ctest arguments...]
 #   STRESS_CPUS=all scripts/stress-test.sh build 10 -j 15   # unpinned, with every core busy too
 #
-# The environment (the sanitizers' options) is passed on to ctest. Each run's output is kept in
-# BUILD_DIR/stress-run-K.log.
+# STRESS_SPARE lists cores that get no busy loop (another pinned job's). The environment (the
+# sanitizers' options) is passed on to ctest. Each run's output is kept in BUILD_DIR/stress-run-K.log.
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR RUNS [ctest arguments...]" >&2; exit 2; }
 build=$1 runs=$2
@@ -23,13 +23,14 @@ expand() {
 }
 
 online=$(expand "$(cat /sys/devices/system/cpu/online)")
+spare=$(expand "${STRESS_SPARE:-}")
 if [ "$cpus" = all ]; then
   pin=()
-  busy=$online
 else
   pin=(taskset -c "$cpus")
-  busy=$(comm -23 <(sort <<<"$online") <(expand "$cpus" | sort))
+  spare=$(printf '%s\n' $spare $(expand "$cpus"))
 fi
+busy=$(comm -23 <(sort -u <<<"$online") <(sort -u <<<"$spare"))
 
 loops=()
 stop_loops() {
@@ -44,7 +45,7 @@ for c in $busy; do
   taskset -c "$c" bash -c 'while :; do :; done' &
   loops+=($!)
 done
-echo "stress: ${runs} runs of ctest $* on cores ${cpus}, ${#loops[@]} other cores kept busy"
+echo "stress: ${runs} runs of ctest $* on cores ${cpus}, a busy loop on each of ${#loops[@]} cores"
 
 for ((k = 1; k <= runs; k++)); do
   log=$build/stress-run-$k.log

@@ -242,7 +242,7 @@ TEST_F(AccessibleNamesTour, EveryControlOfEveryScreenAndPageIsNamedFingerSizedAn
                     const std::shared_ptr<ui::View>& next, const char* stop) {
         retype(widgetOf(field), QString::fromStdString(text));
         click(controlFor(*wizard, action));
-        EXPECT_TRUE(waitFor([&] { return wizard->view() == next && !wizard->isCallInFlight(); }))
+        EXPECT_TRUE(waitFor([&] { return wizard->view() == next; }) && waitForCalls())
             << alertStop();
         look(stop);
     };
@@ -272,7 +272,7 @@ TEST_F(AccessibleNamesTour, EveryControlOfEveryScreenAndPageIsNamedFingerSizedAn
     look("recovery: phone");
     retype(widgetOf(recovery->txtPhoneNumber), QString::fromLatin1(sandbox::demo::DriverPhone));
     click(controlFor(*recovery, "btnNextClicked:"));
-    ASSERT_TRUE(waitFor([&] { return recovery->view() == recovery->viewODP && !recovery->isCallInFlight(); }))
+    ASSERT_TRUE(waitFor([&] { return recovery->view() == recovery->viewODP; }) && waitForCalls())
         << alertStop();
     look("recovery: code and new password");
     ASSERT_EQ(backTo<LoginViewController>(), login);
@@ -319,7 +319,7 @@ TEST_F(AccessibleNamesTour, EveryControlOfEveryScreenAndPageIsNamedFingerSizedAn
     auto card = scanUntil<PaymentViewController>(
         frameOf((data.path() / "sandbox" / "qr" / (std::string("card-") + holder.serial + ".png")).string()));
     ASSERT_NE(card, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !card->phoneNumber.empty() && !card->isCallInFlight(); }))
+    ASSERT_TRUE(waitFor([&] { return !card->phoneNumber.empty(); }) && waitForCalls())
         << alertStop();
     look("card payment: amount");
     click(controlFor(*card, "btnNextClicked:"));
@@ -443,7 +443,7 @@ TEST_F(AccessibleNamesTour, EveryControlOfEveryScreenAndPageIsNamedFingerSizedAn
 TEST_F(Accessibility, AHistoryRowIsNamedByWhatItShows) {
     auto history = std::dynamic_pointer_cast<HistoryViewController>(showPushed(std::make_shared<HistoryViewController>()));
     ASSERT_NE(history, nullptr);
-    waitFor([&] { return !history->isCallInFlight(); });
+    ASSERT_TRUE(waitForCalls());
     const nlohmann::json row = {{"transid", "7"}, {"desc", "Cuốc xe sân bay"}, {"statusname", "Thành công"},
                                 {"status", "1"}, {"amount", "250000"}, {"transdate", "2016-03-05 10:15:00"}};
     history->showListResponse({{"ResponseCode", 1}, {"DataInfo", nlohmann::json::array({row}).dump()}});
