@@ -222,6 +222,9 @@ TEST_F(LoginScreen, RememberedLoginSignsInOnEveryAppearance) {
     ASSERT_TRUE(login);
     EXPECT_TRUE(login->btnRemeberLogin->isSelected());
     ASSERT_TRUE(app.waitForCalls());
+    // Read before the clock moves on: the answer may have come during the launch's own settling,
+    // and the toast fades out two seconds after it shows.
+    EXPECT_EQ(toastText(), BaseViewController::kConnectionFailedMessage);
     // The launch's version check fails alike, once; its line is counted before the sign-ins'.
     ASSERT_TRUE(app.waitForVersionCheck());
     EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
@@ -233,7 +236,6 @@ TEST_F(LoginScreen, RememberedLoginSignsInOnEveryAppearance) {
     };
     const auto first = attempts();
     EXPECT_GE(first, 1u);
-    EXPECT_EQ(toastText(), BaseViewController::kConnectionFailedMessage);
 
     leaveAndComeBack();
     EXPECT_EQ(attempts(), first + 1);
