@@ -712,7 +712,9 @@ class Soak {
                 else if (!mine.count(s)) verdict = "another-rides-transaction";
             }
             if (r.concluded != "paid" && !charges.empty()) verdict = "not-paid-but-charged";
-            if (r.concluded == "unknown") verdict = "unknown";
+            // Unknown is what the app honestly told the driver (a charge or not): it does not hide a
+            // wrong verdict, and the ride settles later (counted in `unresolved`).
+            if (r.concluded == "unknown" && (verdict == "ok" || verdict == "not-paid-but-charged")) verdict = "unknown";
             (charges.empty() ? charged0 : charges.size() == 1 ? charged1 : charged2)++;
             if (verdict == "shown-paid-without-charge") ++paidWithout;
             if (verdict == "another-rides-transaction") ++othersTransaction;
@@ -737,8 +739,10 @@ class Soak {
         std::printf("unknown at the ride's end: %d; unresolved once the server is back and the window has passed: %zu\n",
                     unknown, unresolved);
         std::printf("per ride: %s\n", report_.c_str());
+        // Rides still unknown at their end are reported, not failed: how many there are depends on
+        // where the faults and the kills fall in each settle window, so on the machine's speed.
         const bool pass = charged2 == 0 && paidWithout == 0 && othersTransaction == 0 && notDoneCharged == 0 &&
-                          unresolved == 0 && unknown == 0;
+                          unresolved == 0;
         std::printf("%s\n", pass ? "PASS" : "FAIL");
         return pass ? 0 : 1;
     }
