@@ -214,50 +214,49 @@ wait_for() {
 # The sandbox and the application, in a network of their own: the fresh machine is a chroot that
 # shares this host's, where another sandbox may hold the fixed ports.
 use_them() {
-# The user's side, with a login's environment only; setpriv execs, so $! is the program itself.
-as_user=(setpriv --reuid="$user" --regid="$user" --init-groups
-  env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin LANG=C.UTF-8)
-pids=()
-trap cleanup EXIT
-ip link set lo up
-step "the sandbox, as its user unit starts it"
-unit=$(grep -x '.*/systemd/user/farepay-sandbox.service' "$work/owned") || fail "no user unit"
-start=$(sed -n 's/^ExecStart=//p' "$unit")
-[ -n "$start" ] || fail "the unit has no ExecStart"
-# What runs before, unsandboxed ("+"), with the home folder for %h.
-before=$(sed -n 's/^ExecStartPre=+\{0,1\}//p' "$unit" | sed "s|%h|$home|g")
-"${as_user[@]}" sh -c "cd && ${before:+$before && }exec $start" >"$work/sandbox.log" 2>&1 &
-pids+=($!)
-wait_for "grep -qs '^listening http=' '$work/sandbox.log' || ! kill -0 ${pids[0]} 2>/dev/null" 30 || true
-grep -q '^listening http=42358 tls=11444' "$work/sandbox.log" \
-  || { cat "$work/sandbox.log"; fail "the sandbox is not listening on its fixed ports (another sandbox running?)"; }
-sed -n 's/^/  /;1,3p' "$work/sandbox.log"
-data=$home/.local/share/farepay-sandbox
-[ -s "$data/certs/ca.crt" ] || fail "the sandbox made no CA in $data/certs"
-# The application trusts that CA (its build setting); the TLS base must present a chain to it.
-echo | openssl s_client -connect 127.0.0.1:11444 -CAfile "$data/certs/ca.crt" -verify_return_error \
-  -verify_ip 127.0.0.1 >"$work/tls.log" 2>&1 || { tail "$work/tls.log"; fail "the TLS base does not verify against the CA"; }
-echo "  TLS base verifies against $data/certs/ca.crt"
+  # The user's side, with a login's environment only; setpriv execs, so $! is the program itself.
+  as_user=(setpriv --reuid="$user" --regid="$user" --init-groups
+    env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin LANG=C.UTF-8)
+  pids=()
+  trap cleanup EXIT
+  ip link set lo up
+  step "the sandbox, as its user unit starts it"
+  unit=$(grep -x '.*/systemd/user/farepay-sandbox.service' "$work/owned") || fail "no user unit"
+  start=$(sed -n 's/^ExecStart=//p' "$unit")
+  [ -n "$start" ] || fail "the unit has no ExecStart"
+  # What runs before, unsandboxed ("+"), with the home folder for %h.
+  before=$(sed -n 's/^ExecStartPre=+\{0,1\}//p' "$unit" | sed "s|%h|$home|g")
+  "${as_user[@]}" sh -c "cd && ${before:+$before && }exec $start" >"$work/sandbox.log" 2>&1 &
+  pids+=($!)
+  wait_for "grep -qs '^listening http=' '$work/sandbox.log' || ! kill -0 ${pids[0]} 2>/dev/null" 30 || true
+  grep -q '^listening http=42358 tls=11444' "$work/sandbox.log" \
+    || { cat "$work/sandbox.log"; fail "the sandbox is not listening on its fixed ports (another sandbox running?)"; }
+  sed -n 's/^/  /;1,3p' "$work/sandbox.log"
+  data=$home/.local/share/farepay-sandbox
+  [ -s "$data/certs/ca.crt" ] || fail "the sandbox made no CA in $data/certs"
+  # The application trusts that CA (its build setting); the TLS base must present a chain to it.
+  echo | openssl s_client -connect 127.0.0.1:11444 -CAfile "$data/certs/ca.crt" -verify_return_error \
+    -verify_ip 127.0.0.1 >"$work/tls.log" 2>&1 || { tail "$work/tls.log"; fail "the TLS base does not verify against the CA"; }
+  echo "  TLS base verifies against $data/certs/ca.crt"
 
-step "the installed application, without a display"
-# Qt's minimal platform writes every frame it would show to outputNNNN.png in the working folder.
-frames=$work/frames
-mkdir "$frames" && chown "$user" "$frames"
-(cd "$frames" && exec "${as_user[@]}" QT_QPA_PLATFORM=minimal:enable_fonts QT_DEBUG_BACKINGSTORE=1 "$exec_line") \
-  >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-# Painted, and the launch's version check answered by the sandbox.
-wait_for "[ -s '$frames/output0000.png' ]" 30 || { cat "$work/app.log"; fail "the application painted nothing"; }
-wait_for "grep -q 'GET /Mavrin/api/general/version 200' '$work/sandbox.log'" 30 \
-  || { cat "$work/app.log"; fail "the application's version check never reached the sandbox"; }
-kill -0 $app 2>/dev/null || { cat "$work/app.log"; fail "the application exited"; }
-kill $app; wait $app 2>/dev/null || true
-kill "${pids[0]}"; wait "${pids[0]}" 2>/dev/null || true
-pids=()
-grep -q 'GET /Mavrin/api/general/version 200' "$work/sandbox.log"
-echo "  $(ls "$frames" | wc -l) frames painted; the sandbox answered: $(grep -c '^GET\|^POST' "$work/sandbox.log") requests"
-
+  step "the installed application, without a display"
+  # Qt's minimal platform writes every frame it would show to outputNNNN.png in the working folder.
+  frames=$work/frames
+  mkdir "$frames" && chown "$user" "$frames"
+  (cd "$frames" && exec "${as_user[@]}" QT_QPA_PLATFORM=minimal:enable_fonts QT_DEBUG_BACKINGSTORE=1 "$exec_line") \
+    >"$work/app.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  # Painted, and the launch's version check answered by the sandbox.
+  wait_for "[ -s '$frames/output0000.png' ]" 30 || { cat "$work/app.log"; fail "the application painted nothing"; }
+  wait_for "grep -q 'GET /Mavrin/api/general/version 200' '$work/sandbox.log'" 30 \
+    || { cat "$work/app.log"; fail "the application's version check never reached the sandbox"; }
+  kill -0 $app 2>/dev/null || { cat "$work/app.log"; fail "the application exited"; }
+  kill $app; wait $app 2>/dev/null || true
+  kill "${pids[0]}"; wait "${pids[0]}" 2>/dev/null || true
+  pids=()
+  grep -q 'GET /Mavrin/api/general/version 200' "$work/sandbox.log"
+  echo "  $(ls "$frames" | wc -l) frames painted; the sandbox answered: $(grep -c '^GET\|^POST' "$work/sandbox.log") requests"
 }
 export -f use_them cleanup wait_for fail step
 frames=$work/frames
