@@ -2,7 +2,7 @@
 
 #include "platform/Environment.h"
 #include "platform/MainQueue.h"
-#include "service/CurlEngine.h"
+#include "service/private/CurlEngine.h"
 
 HttpTransport::HttpTransport(const Endpoints& endpoints)
     : engine_(std::make_unique<CurlEngine>(endpoints)), worker_([engine = engine_.get()] { engine->run(); }),

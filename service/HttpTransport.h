@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP client of BackendManager: libcurl's multi interface on one worker thread of its own
-// (service/CurlEngine.h), libcurl loaded by that worker when the first request goes out, once the
+// (service/private/CurlEngine.h), libcurl loaded by that worker when the first request goes out, once the
 // main thread has first been idle. Connections (and TLS sessions) are kept and reused between requests.
 // Every completion is posted to the main queue that was current when the request was sent,
 // exactly once. Destroying the transport never cancels a request: it waits while the worker

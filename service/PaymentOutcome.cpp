@@ -1,7 +1,7 @@
 #include "service/PaymentOutcome.h"
 
 #include "service/HttpTransport.h"
-#include "service/TransportErrors.h"
+#include "service/private/TransportErrors.h"
 
 PaymentOutcome paymentOutcome(const std::optional<Error>& error, const std::optional<JSON>& response) {
     if (response) return response->is_object() ? PaymentOutcome::Answered : PaymentOutcome::Unknown;

@@ -1,6 +1,6 @@
 // GET parameters as a query string, each name and value percent-encoded by curl.
 #include "platform/Log.h"
-#include "service/CurlLibrary.h"
+#include "service/private/CurlLibrary.h"
 #include "service/HttpTransport.h"
 
 std::string HttpTransport::queryString(const JSON& parameters) {

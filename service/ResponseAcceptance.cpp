@@ -9,7 +9,7 @@
 
 #include "platform/Text.h"
 #include "service/HttpTransport.h"
-#include "service/TransportErrors.h"
+#include "service/private/TransportErrors.h"
 
 namespace {
 

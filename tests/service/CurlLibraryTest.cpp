@@ -9,7 +9,7 @@
 #include "platform/Environment.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
-#include "service/CurlEngine.h"
+#include "service/private/CurlEngine.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "service/HttpTransport.h"
 #include "service/PaymentJournal.h"
 #include "service/PaymentOutcome.h"
-#include "service/TransportErrors.h"
+#include "service/private/TransportErrors.h"
 #include "tests/support/JournalEntries.h"
 #include "tests/support/MisbehavingServer.h"
 #include "tests/support/SettingsFaults.h"

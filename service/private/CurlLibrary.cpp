@@ -1,4 +1,4 @@
-#include "service/CurlLibrary.h"
+#include "service/private/CurlLibrary.h"
 
 #include <map>
 #include <memory>

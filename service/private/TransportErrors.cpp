@@ -1,4 +1,4 @@
-#include "service/TransportErrors.h"
+#include "service/private/TransportErrors.h"
 
 #include "service/HttpTransport.h"
 

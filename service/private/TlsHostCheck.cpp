@@ -1,4 +1,4 @@
-#include "service/TlsHostCheck.h"
+#include "service/private/TlsHostCheck.h"
 
 #include "platform/Text.h"
 

@@ -1,4 +1,4 @@
-#include "service/TlsFloor.h"
+#include "service/private/TlsFloor.h"
 
 #include <arpa/inet.h>
 #include <openssl/ssl.h>

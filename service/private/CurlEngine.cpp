@@ -1,7 +1,7 @@
-#include "service/CurlEngine.h"
+#include "service/private/CurlEngine.h"
 
 #include "platform/Log.h"
-#include "service/TransportErrors.h"
+#include "service/private/TransportErrors.h"
 
 using transport::makeError;
 using transport::printable;

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "service/CurlLibrary.h"
+#include "service/private/CurlLibrary.h"
 
 class TlsHostCheck {
 public:

@@ -3,7 +3,7 @@
 // transport's worker thread. Requests come in through submit() from any thread; each outcome is
 // posted to the request's main queue exactly once. close() asks run() to return once nothing is
 // in flight: what was sent is still finished and delivered. libcurl is loaded when the first
-// request comes in (service/CurlLibrary.h); where it cannot be, every request fails with the
+// request comes in (service/private/CurlLibrary.h); where it cannot be, every request fails with the
 // reason.
 
 #include <condition_variable>
@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "platform/MainQueue.h"
-#include "service/CurlLibrary.h"
+#include "service/private/CurlLibrary.h"
 #include "service/Endpoints.h"
 #include "service/HttpTransport.h"
-#include "service/TlsFloor.h"
-#include "service/TlsHostCheck.h"
+#include "service/private/TlsFloor.h"
+#include "service/private/TlsHostCheck.h"
 
 // The shared request headers, taken on the main thread when they change and shared by every
 // request sent with them; the worker makes curl's list of them once, at their first request.
