@@ -58,8 +58,8 @@ bool AppDelegate::application(Application*, const LaunchOptions&) {
 
     auto prefs = SettingsStore::standardUserDefaults();
     std::shared_ptr<ui::ViewController> first;
-    if (prefs->boolForKey(session::key::FirstRun)) {
-        prefs->setBool(false, session::key::FirstRun);
+    if (session::setting::firstRun.get(*prefs)) {
+        session::setting::firstRun.set(*prefs, false);
         first = std::make_shared<StartViewController>();
     } else {
         first = controllers::create("LoginViewController");

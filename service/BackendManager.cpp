@@ -114,7 +114,7 @@ void BackendManager::updateLoginInfo(const JSON& response) {
     accountID = f.accountID;
     passwordKey = f.passwordKey;
     sessionKey = f.sessionKey;
-    account = prefs->stringForKey(session::key::AccountName);
+    account = session::setting::accountName.get(*prefs);
     mscode = f.mscode;
 }
 

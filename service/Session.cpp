@@ -70,10 +70,10 @@ platform::CredentialStore* defaultCredentials() { return platform::environment()
 
 Fields load(const SettingsStore& prefs, platform::CredentialStore* credentials) {
     Fields f;
-    f.accountID = prefs.stringForKey(key::AccountID);
+    f.accountID = setting::accountID.get(prefs);
     f.passwordKey = secret(credentials, key::PasswordKey);
     f.sessionKey = secret(credentials, key::SessionKey);
-    f.mscode = prefs.stringForKey(key::Mscode);
+    f.mscode = setting::mscode.get(prefs);
     return f;
 }
 
@@ -90,14 +90,14 @@ Fields storeLoginResponse(SettingsStore& prefs, platform::CredentialStore* crede
     f.sessionKey = putSecret(credentials, key::SessionKey, asText(member(response, "SessionKey")));
     prefs.setObject(member(response, "mscode"), key::Mscode);
 
-    f.accountID = prefs.stringForKey(key::AccountID);
-    f.mscode = prefs.stringForKey(key::Mscode);
+    f.accountID = setting::accountID.get(prefs);
+    f.mscode = setting::mscode.get(prefs);
     return f;
 }
 
 bool storeLogin(SettingsStore& prefs, platform::CredentialStore* credentials, const std::string& accountName,
                 const std::string& password) {
-    prefs.setString(accountName, key::AccountName);
+    setting::accountName.set(prefs, accountName);
     return credentials && credentials->setSecret(key::Password, password);
 }
 
@@ -112,13 +112,13 @@ void loadRemembered(platform::CredentialStore* credentials, std::function<void()
 
 void rememberLogin(const SettingsStore& prefs, platform::CredentialStore* credentials,
                    std::function<void(bool kept)> kept) {
-    if (!credentials || !prefs.boolForKey(key::IsRememberLogin)) return;
+    if (!credentials || !setting::isRememberLogin.get(prefs)) return;
     credentials->keep(std::move(kept));
 }
 
 void replaceRememberedPassword(const SettingsStore& prefs, platform::CredentialStore* credentials,
                                const std::string& accountName, const std::string& password) {
-    if (prefs.stringForKey(key::AccountName) != accountName || !storedPassword(credentials)) return;
+    if (setting::accountName.get(prefs) != accountName || !storedPassword(credentials)) return;
     if (!credentials->setSecret(key::Password, password)) return (void)credentials->removeSecret(key::Password);
     // A refusal now leaves the older password in the keyring, which the next automatic sign-in
     // finds refused and forgets.
@@ -130,7 +130,7 @@ void forgetPassword(platform::CredentialStore* credentials) {
 }
 
 void clearLoginData(SettingsStore& prefs, platform::CredentialStore* credentials) {
-    prefs.setBool(false, key::IsRememberLogin);
+    setting::isRememberLogin.set(prefs, false);
     prefs.removeObjectForKey(key::AccountName);
     if (credentials) credentials->removeSecret(key::Password);
     prefs.removeObjectForKey(key::AccountID);

@@ -34,6 +34,32 @@ inline constexpr const char* AvatarAccount = "AvatarAccount";
 inline constexpr const char* AccountTypeID = "AccountTypeID";
 }  // namespace key
 
+// A boolean setting: a missing key reads as false.
+struct FlagSetting {
+    const char* key;
+    bool get(const SettingsStore& prefs) const { return prefs.boolForKey(key); }
+    bool set(SettingsStore& prefs, bool value) const { return prefs.setBool(value, key); }
+};
+
+// A text setting: a missing key reads as no value; `text` gives "" in its place.
+struct TextSetting {
+    const char* key;
+    std::optional<std::string> get(const SettingsStore& prefs) const { return prefs.stringForKey(key); }
+    std::string text(const SettingsStore& prefs) const { return get(prefs).value_or(""); }
+    bool set(SettingsStore& prefs, const std::optional<std::string>& value) const { return prefs.setString(value, key); }
+};
+
+// The plain settings a caller reads or writes, each with its type; the rest are written only by
+// the functions below.
+namespace setting {
+inline constexpr FlagSetting firstRun{key::FirstRun};
+inline constexpr FlagSetting isRememberLogin{key::IsRememberLogin};
+inline constexpr TextSetting accountName{key::AccountName};
+inline constexpr TextSetting accountID{key::AccountID};  // a number in decimal
+inline constexpr TextSetting mscode{key::Mscode};
+inline constexpr TextSetting avatarAccount{key::AvatarAccount};
+}  // namespace setting
+
 // The credential store of the current environment (may be null on a device without one).
 platform::CredentialStore* defaultCredentials();
 

@@ -40,8 +40,8 @@ void AccountViewController::viewDidLayoutSubviews() {
 void AccountViewController::getInfoAccount() {
     view();  // the overlay goes on the screen's view, loading it when the tab set is built
     auto prefs = SettingsStore::standardUserDefaults();
-    const auto account = prefs->stringForKey(session::key::AccountName);
-    const auto avatar = prefs->stringForKey(session::key::AvatarAccount).value_or("");
+    const auto account = session::setting::accountName.get(*prefs);
+    const auto avatar = session::setting::avatarAccount.text(*prefs);
     // Selecting the tab while the tab set's first request is out asks again: the newer answers.
     replaceServerCall(
         [account](BackendManager& backend, CompletionHandler handler) {

@@ -87,7 +87,7 @@ void ChangePassViewController::changePass() {
                 // used code and the passwords have no business staying on screen.
                 auto prefs = SettingsStore::standardUserDefaults();
                 session::replaceRememberedPassword(*prefs, session::defaultCredentials(),
-                                                   prefs->stringForKey(session::key::AccountName).value_or(""),
+                                                   session::setting::accountName.text(*prefs),
                                                    newPass);
                 for (auto* field : {&txtOldPass, &txtNewPass, &txtNewRetypePass, &txtOTP}) (*field)->setText("");
             }

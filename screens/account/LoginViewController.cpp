@@ -37,17 +37,17 @@ void LoginViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     initRightViewTextField();
     checkAccountExit();
-    if (btnRemeberLogin) btnRemeberLogin->setSelected(prefs->boolForKey(session::key::IsRememberLogin));
+    if (btnRemeberLogin) btnRemeberLogin->setSelected(session::setting::isRememberLogin.get(*prefs));
     auto self = weakAs<ui::TextFieldDelegate>();
     if (txtPhoneNumber) txtPhoneNumber->setDelegate(self);
     if (txtPassword) txtPassword->setDelegate(self);
 }
 
 void LoginViewController::viewWillAppear(bool) {
-    if (!prefs->boolForKey(session::key::IsRememberLogin)) return;
+    if (!session::setting::isRememberLogin.get(*prefs)) return;
     view();
     if (typedByPerson()) return;  // what a person typed is never replaced
-    txtPhoneNumber->setText(prefs->stringForKey(session::key::AccountName).value_or(""));
+    txtPhoneNumber->setText(session::setting::accountName.text(*prefs));
     // The keyring is read in the background: the screen takes typing meanwhile, and signs in
     // once the remembered password is there.
     auto weak = weakAs<LoginViewController>();
@@ -57,7 +57,7 @@ void LoginViewController::viewWillAppear(bool) {
 }
 
 void LoginViewController::signInRemembered() {
-    if (!isVisible() || isCallInFlight() || !prefs->boolForKey(session::key::IsRememberLogin) || typedByPerson()) return;
+    if (!isVisible() || isCallInFlight() || !session::setting::isRememberLogin.get(*prefs) || typedByPerson()) return;
     // Without a remembered password there is nothing to sign in with: the person types it.
     auto password = session::storedPassword(session::defaultCredentials());
     if (!password) return;
@@ -69,7 +69,7 @@ void LoginViewController::signInRemembered() {
 bool LoginViewController::typedByPerson() const {
     const auto& phone = txtPhoneNumber->text();
     const auto& password = txtPassword->text();
-    const auto storedPhone = prefs->stringForKey(session::key::AccountName).value_or("");
+    const auto storedPhone = session::setting::accountName.text(*prefs);
     const bool ownPhone = !phone.empty() && phone != storedPhone && !(isAccountExit == 1 && phone == sotaikhoan);
     const bool ownPassword = !password.empty() && password != autoFilledPassword_;
     return ownPhone || ownPassword;
@@ -129,7 +129,7 @@ void LoginViewController::btnRememberLoginClicked(ui::View& sender) {
         return;
     }
     button->setSelected(!button->isSelected());
-    prefs->setBool(button->isSelected(), session::key::IsRememberLogin);
+    session::setting::isRememberLogin.set(*prefs, button->isSelected());
 }
 
 void LoginViewController::btnRegisterClicked(ui::View&) {
@@ -199,10 +199,10 @@ void LoginViewController::signIn(bool automatic) {
                 // The password goes to the credential store only; where it cannot be kept it is
                 // not remembered at all.
                 const bool kept = session::storeLogin(*prefs, session::defaultCredentials(), phone, password);
-                const bool askedToRemember = prefs->boolForKey(session::key::IsRememberLogin);
+                const bool askedToRemember = session::setting::isRememberLogin.get(*prefs);
                 if (!kept) {
                     platform::log("The credential store could not keep the password; it is not remembered");
-                    if (askedToRemember) prefs->setBool(false, session::key::IsRememberLogin);
+                    if (askedToRemember) session::setting::isRememberLogin.set(*prefs, false);
                 }
                 BackendManager::ShareInstance()->updateLoginInfo(response);
                 auto app = AppDelegate::SharedInstance();
@@ -215,7 +215,7 @@ void LoginViewController::signIn(bool automatic) {
                 session::rememberLogin(*prefs, session::defaultCredentials(), [self, prefs = prefs](bool keptNow) {
                     if (keptNow) return;
                     platform::log("The keyring could not keep the login; it is not remembered");
-                    prefs->setBool(false, session::key::IsRememberLogin);
+                    session::setting::isRememberLogin.set(*prefs, false);
                     self->showToastOverVisibleScreen(kPasswordNotKeptMessage);
                 });
             } else if (code == -49) {
