@@ -77,8 +77,10 @@ if [ "${1:-}" != --inside ]; then
     id=$(readelf -n "$elf" | sed -n 's/.*Build ID: //p')
     [ -n "$id" ] || fail "${elf#"$tree"} has no build ID"
     debug=$tree/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
-    [ -s "$debug" ] && readelf -S "$debug" 2>/dev/null | grep -q '\.debug_info' || fail "no debug information for ${elf#"$tree"}"
-    ! readelf -S "$elf" | grep -Eq '\.(debug_info|comment|symtab)\b' || fail "${elf#"$tree"} is not stripped"
+    # grep reads to the end (no -q): under pipefail, a reader left writing to a grep that has
+    # already quit would fail the pipeline with SIGPIPE whatever grep found.
+    [ -s "$debug" ] && readelf -S "$debug" 2>/dev/null | grep '\.debug_info' >/dev/null || fail "no debug information for ${elf#"$tree"}"
+    ! readelf -S "$elf" | grep -E '\.(debug_info|comment|symtab)\b' >/dev/null || fail "${elf#"$tree"} is not stripped"
     echo "  ${elf#"$tree"}: ${debug#"$tree"}"
   done
 
@@ -87,7 +89,7 @@ if [ "${1:-}" != --inside ]; then
     found=$(grep -rlF "$path" "$tree" || true)
     [ -z "$found" ] || fail "$path is in: $found"
     for deb in "${debs[@]}" "${ddebs[@]}"; do
-      ! dpkg-deb --ctrl-tarfile "$deb" | tar -xO | grep -qF "$path" || fail "$path is in the control files of ${deb##*/}"
+      ! dpkg-deb --ctrl-tarfile "$deb" | tar -xO | grep -F "$path" >/dev/null || fail "$path is in the control files of ${deb##*/}"
     done
   done
   echo "  neither $root nor $build is in any file (or control file) of the four packages"
