@@ -123,6 +123,18 @@ void AppDelegate::ClearLoginData() {
     session::clearLoginData(*SettingsStore::standardUserDefaults(), session::defaultCredentials());
 }
 
+void AppDelegate::showLoginScreen(const std::string& notice) {
+    ClearLoginData();
+    if (!window_) return;
+    auto navigation = std::make_shared<ui::NavigationController>(controllers::create("LoginViewController"));
+    navigation->setNavigationBarHidden(true, true);
+    window_->setRootViewController(navigation);
+    if (notice.empty()) return;
+    // The screen whose call met the ended session may have shown the server's words already.
+    if (auto shown = window_->visibleAlert(); shown && shown->message() == notice) return;
+    std::make_shared<ui::AlertView>("Thông báo", notice, std::weak_ptr<ui::AlertViewDelegate>(), "OK")->show(*window_);
+}
+
 std::string AppDelegate::dateString(std::chrono::system_clock::time_point date, const std::string& format) {
     return InputRules::dateString(date, format);
 }

@@ -56,6 +56,10 @@ public:
     void setLoginStatus(bool loggedIn) { isLogin_ = loggedIn; }
     // Logout: the flag false, then the stored login removed.
     void ClearLoginData();
+    // Where logout and a session the server ended lead: ClearLoginData, then a new login screen
+    // in a stack with a hidden bar as the window's root, with `notice` (unless empty, or already
+    // the alert on screen) in the notice alert over it.
+    void showLoginScreen(const std::string& notice = {});
 
     // Input rules (service/InputRules.h) under the names the screens use.
     static std::string dateString(std::chrono::system_clock::time_point date, const std::string& format);

@@ -7,6 +7,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
 #include "service/HttpTransport.h"
+#include "service/SessionRefusal.h"
 #include "toolkit/AlertView.h"
 #include "toolkit/BarButtonItem.h"
 #include "toolkit/Button.h"
@@ -137,7 +138,10 @@ void BaseViewController::startCall(const Call& call, ResponseHandler onResponse,
              self->callInFlight_ = false;
              self->hideLoadingView();
              if (response) {
-                 if (onResponse) onResponse(*response);
+                 if (onResponse) onResponse(*response);  // a payment's journal learns the refusal too
+                 // Every call that carries the session meets its end here, and leads to the login.
+                 if (isInvalidSession(*response))
+                     AppDelegate::SharedInstance()->showLoginScreen(invalidSessionMessage(*response));
              } else if (error) {
                  if (onFailure) onFailure(*error);
                  else self->showCallFailure(*error);

@@ -473,12 +473,12 @@ nlohmann::json Accounts::changePass(Body& body) {
             auto s = reader.prepare(
                 "SELECT id FROM sessions WHERE account_id = ? AND password_key = ? AND session_key = ? AND expires_at > ?");
             s.bind(1, accountId).bind(2, tokenDigest(passwordKey)).bind(3, tokenDigest(sessionKey)).bind(4, nowSeconds());
-            if (!s.step()) return driverReply(code::Refused, message::BadSession);
+            if (!s.step()) return driverReply(code::InvalidSession, message::BadSession);
             sessionId = s.integer(0);
         }
         account = findById(reader, accountId);
     }
-    if (!account) return driverReply(code::Refused, message::BadSession);
+    if (!account) return driverReply(code::InvalidSession, message::BadSession);
     if (!passwordMatches(account->passwordDigest, crypto::md5Hex(*oldPlain)))
         return driverReply(code::Refused, "Mật khẩu cũ không đúng");
     std::string digest = passwordDigest(crypto::md5Hex(*newPlain));

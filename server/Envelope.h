@@ -11,6 +11,7 @@ namespace code {
 inline constexpr int Ok = 1;
 inline constexpr int Refused = -1;      // a well-formed request the server declines
 inline constexpr int BadRequest = -2;   // missing keys, wrong types, malformed values
+inline constexpr int InvalidSession = -10;  // the session sent is unknown, expired or ended
 inline constexpr int NotActivated = -49;
 inline constexpr int ServerError = -99;
 }  // namespace code
@@ -41,5 +42,12 @@ namespace message {
 inline const std::string BadSession = "Phiên đăng nhập không hợp lệ, vui lòng đăng nhập lại";
 inline const std::string BadTransDate = "Thời gian giao dịch không hợp lệ";
 }  // namespace message
+
+// A taxi request whose session is unknown, expired or ended: a refusal with its own code.
+inline nlohmann::json taxiSessionRefusal() {
+    auto r = taxiReply(0, message::BadSession);
+    r["ResponseCode"] = code::InvalidSession;
+    return r;
+}
 
 }  // namespace sandbox

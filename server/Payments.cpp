@@ -76,7 +76,7 @@ HistoryReply Payments::history(Body& body) {
     // list until the answer has been sent.
     auto list = std::make_unique<HistoryList>(db_);
     auto session = accounts_.sellerSession(list->reader(), mscode, saleAccount);
-    if (!session) return refuse(code::Refused, message::BadSession);
+    if (!session) return refuse(code::InvalidSession, message::BadSession);
     list->query(session->phone, username, *from, *to,
                 transid == "-1" ? std::nullopt : std::optional<std::int64_t>(std::stoll(transid)));
     if (transid != "-1" && list->empty()) return refuse(0, "Không tìm thấy giao dịch");
@@ -89,7 +89,7 @@ nlohmann::json Payments::checkAccountInfo(Body& body) {
     auto serial = body.text("serial");
     if (!body.ok()) return taxiRefusal(body.error());
     auto reader = db_.reader();
-    if (!accounts_.sessionByMscode(reader, mscode)) return taxiRefusal(message::BadSession);
+    if (!accounts_.sessionByMscode(reader, mscode)) return taxiSessionRefusal();
     auto s = reader.prepare("SELECT account_name FROM card_holders WHERE serial = ?");
     s.bind(1, serial);
     if (!s.step()) {
@@ -115,7 +115,7 @@ nlohmann::json Payments::customerLogin(Body& body) {
     {
         auto reader = db_.reader();
         session = accounts_.sessionByMscode(reader, mscode);
-        if (!session) return taxiRefusal(message::BadSession);
+        if (!session) return taxiSessionRefusal();
         auto s = reader.prepare("SELECT id, password_digest FROM card_holders WHERE account_name = ?");
         s.bind(1, accountName);
         if (s.step()) {
@@ -152,7 +152,7 @@ nlohmann::json Payments::payment(Body& body) {
     auto guard = db_.lock();
     Transaction tx(db_);
     auto session = accounts_.sellerSession(mscode, saleAccount);
-    if (!session) return taxiRefusal(message::BadSession);
+    if (!session) return taxiSessionRefusal();
     auto s = db_.prepare(
         "SELECT t.spent, t.expires_at, t.session_id, h.account_name, h.serial FROM access_tokens t "
         "JOIN card_holders h ON h.id = t.holder_id WHERE t.token_digest = ?");
@@ -189,7 +189,7 @@ nlohmann::json Payments::paymentOneTime(Body& body) {
     auto guard = db_.lock();
     Transaction tx(db_);
     auto session = accounts_.sellerSession(mscode, saleAccount);
-    if (!session) return taxiRefusal(message::BadSession);
+    if (!session) return taxiSessionRefusal();
     std::string digest = tokenDigest(info);
     auto s = db_.prepare(
         "SELECT o.spent_transid, o.expires_at, o.amount, h.account_name FROM onetime_codes o "

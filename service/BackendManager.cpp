@@ -146,7 +146,7 @@ void BackendManager::request(Base base, bool post, const std::string& path, cons
             body = data.dump(-1, ' ', false, JSON::error_handler_t::strict);
         } catch (const JSON::exception&) {
             // A text that is not UTF-8 cannot travel as JSON; replacing it would alter the value.
-            refuse(std::move(handler), "The request could not be sent: a value is not valid UTF-8 text.");
+            refuse(std::move(handler), "Không gửi được yêu cầu: dữ liệu có ký tự không hợp lệ.");
             return;
         }
     } else if (auto query = HttpTransport::queryString(data); !query.empty()) {
@@ -246,7 +246,7 @@ void BackendManager::changePasswordWithCompletionHandler(Text password, Text new
     // The protocol carries the identifier as a 32-bit integer; a wrapped value would name another account.
     const auto id = toInt32(integerFromText(accountID.value_or("")));
     if (!id) {
-        refuse(std::move(handler), "The request could not be sent: the account identifier is out of range.");
+        refuse(std::move(handler), "Không gửi được yêu cầu: mã tài khoản không hợp lệ. Vui lòng đăng nhập lại.");
         return;
     }
     Text current = password ? Text(encryption_.doCipher(*password, 0)) : Text();
@@ -293,7 +293,7 @@ void BackendManager::paymentCustomerWithCompletionHandler(Text accountName, Text
     // another amount.
     const auto value = toInt32(integerFromLeadingDigits(amount.value_or("")));
     if (!value) {
-        refuse(std::move(handler), "The payment could not be sent: the amount is out of range.");
+        refuse(std::move(handler), "Không gửi được thanh toán: số tiền vượt quá giới hạn cho phép.");
         return;
     }
     setJsonContentType();

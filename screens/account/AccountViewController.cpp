@@ -4,12 +4,10 @@
 #include "platform/Environment.h"
 #include "platform/Log.h"
 #include "screens/account/ChangePassViewController.h"
-#include "screens/account/LoginViewController.h"
 #include "service/IntegerValue.h"
 #include "service/Session.h"
 #include "service/SettingsStore.h"
 #include "toolkit/NavigationController.h"
-#include "toolkit/Window.h"
 
 AccountViewController::AccountViewController(std::string layoutName) : BaseViewController(std::move(layoutName)) {
     bindOutlet("lbName", lbName);
@@ -64,11 +62,4 @@ void AccountViewController::btnChangePassClicked(ui::View&) {
 
 void AccountViewController::btnLogoutClicked(ui::View&) { logoutPressed(); }
 
-void AccountViewController::logoutPressed() {
-    auto app = AppDelegate::SharedInstance();
-    app->ClearLoginData();
-    auto navigation = std::make_shared<ui::NavigationController>(
-        std::make_shared<LoginViewController>("LoginViewController"));
-    navigation->setNavigationBarHidden(true, true);
-    if (auto& window = app->window()) window->setRootViewController(navigation);
-}
+void AccountViewController::logoutPressed() { AppDelegate::SharedInstance()->showLoginScreen(); }

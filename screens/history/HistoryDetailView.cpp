@@ -74,11 +74,17 @@ void HistoryDetailView::btnHomeClicked(ui::View&) {
 }
 
 void HistoryDetailView::btnSaveReceiptClicked(ui::View&) {
-    documents::saveReceipt(*this, receipts::make({.amountLine = status_style::amountLine(integerFromText(txtSoTien)),
-                                                  .paid = status_style::isPaid(txtStatus),
-                                                  .codeLine = receipts::codeLine(txtMaGiaoDich),
-                                                  .time = txtThoiGian,
-                                                  .service = txtDichVu,
-                                                  .sellerAccount = txtSaleAccount,
-                                                  .status = txtTrangThai}));
+    documents::saveReceipt(*this, receipts::ofTransaction(transaction()));
+}
+
+History HistoryDetailView::transaction() const {
+    History t;
+    t.setTransid(txtMaGiaoDich);
+    t.setTransdate(txtThoiGian);
+    t.setDesc(txtMoTa);
+    t.setAmount(txtSoTien);
+    t.setStatusname(txtTrangThai);
+    t.setUsername(txtSaleAccount);
+    t.setStatus(txtStatus);
+    return t;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/BaseViewController.h"
+#include "service/History.h"
 #include "toolkit/ImageView.h"
 #include "toolkit/Label.h"
 #include "toolkit/ScrollView.h"
@@ -23,6 +24,8 @@ public:
     void btnHomeClicked(ui::View& sender);
     // This transaction's receipt, kept as a picture and a PDF.
     void btnSaveReceiptClicked(ui::View& sender);
+    // The server's record as the inputs hold it (the list hands over the record's fields).
+    History transaction() const;
 
     std::shared_ptr<ui::Label> lbMaGiaoDich, lbThoiGian, lbDichVu, lbNhaCungCap, lbMoTa, lbSoTien, lbTrangThai,
         lbSaleAccount, lbSotienLogo;

@@ -11,8 +11,10 @@
 #include "screens/history/HistoryExport.h"
 #include "screens/history/HistoryDetailView.h"
 #include "screens/history/HistoryViewCell.h"
+#include "screens/history/Receipts.h"
 #include "screens/history/StatusStyle.h"
 #include "screens/history/Takings.h"
+#include "screens/history/TransactionQuery.h"
 #include "service/IntegerValue.h"
 
 namespace {
@@ -190,18 +192,8 @@ void HistoryViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& tabl
     if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= listHistory.size()) return;
     const History record = listHistory[static_cast<std::size_t>(ip.row)];
     auto self = std::static_pointer_cast<HistoryViewController>(shared_from_this());
-    callServer(
-        [this, record](BackendManager& backend, CompletionHandler handler) {
-            backend.getHistoryWithCompletionHandler("", fromDate, toDate, record.transid(), std::move(handler));
-        },
-        [self](const JSON& response) {
-            if (integerValue(response, "ResponseCode") <= 0) {
-                self->showAlertView(textValue(response, "Description"));
-                return;
-            }
-            auto records = historiesFromDataInfo(member(response, "DataInfo"));
-            self->openDetail(records.empty() ? History() : records.back());
-        });
+    transaction_query::fetch(*this, fromDate, toDate, record.transid(),
+                             [self](const History& found) { self->openDetail(found); });
 }
 
 void HistoryViewController::openDetail(const History& record) {
@@ -212,7 +204,7 @@ void HistoryViewController::openDetail(const History& record) {
     detail->txtSoTien = record.amount().value_or("");
     detail->txtThoiGian = record.transdate().value_or("");
     detail->txtMoTa = record.desc().value_or("");
-    detail->txtDichVu = "Chuyển tiền";
+    detail->txtDichVu = receipts::kService;
     detail->txtSaleAccount = record.username().value_or("");
     detail->txtStatus = record.status().value_or("");
     if (auto navigation = navigationController()) navigation->pushViewController(detail, true);

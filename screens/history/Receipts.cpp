@@ -1,6 +1,8 @@
 #include "screens/history/Receipts.h"
 
 #include "platform/BidiText.h"
+#include "screens/history/StatusStyle.h"
+#include "service/IntegerValue.h"
 
 namespace receipts {
 
@@ -26,16 +28,18 @@ std::string fileNameFor(const std::string& line) {
     return name;
 }
 
-platform::Receipt make(const Fields& f) {
+platform::Receipt ofTransaction(const History& t) {
     platform::Receipt r;
     r.title = kTitle;
-    r.amount = f.amountLine;
-    r.paid = f.paid;
-    r.code = platform::withoutBidiControls(f.codeLine);
-    r.rows = {{"Thời gian", f.time}, {"Dịch vụ", f.service}, {"Tài khoản bán", f.sellerAccount},
-              {"Trạng thái", f.status}};
+    r.amount = status_style::amountLine(integerFromText(t.amount().value_or("")));
+    r.paid = status_style::isPaid(t.status());
+    r.code = platform::withoutBidiControls(codeLine(t.transid().value_or("")));
+    r.rows = {{"Thời gian", t.transdate().value_or("")},
+              {"Dịch vụ", kService},
+              {"Tài khoản bán", t.username().value_or("")},
+              {"Trạng thái", t.statusname().value_or("")}};
     for (auto& row : r.rows) row.value = platform::withoutBidiControls(row.value);
-    r.fileName = fileNameFor(f.codeLine);
+    r.fileName = fileNameFor(r.code);
     return r;
 }
 

@@ -1,26 +1,22 @@
 #pragma once
-// The receipt of one transaction, as the result and detail screens hand it to the device: the
-// amount as shown, the "PG - " code, time, service, seller account and status.
+// The receipt of one transaction, built from the server's record of it (a "/history" record):
+// the one form in which both the result and the detail screens hand a receipt to the device,
+// so that the receipts of one payment agree whichever screen saved it.
 
 #include <string>
 
 #include "platform/Documents.h"
+#include "service/History.h"
 
 namespace receipts {
 
 inline constexpr const char* kTitle = "Biên lai thanh toán";
+// The service every transaction of this application is.
+inline constexpr const char* kService = "Chuyển tiền";
 
-struct Fields {
-    std::string amountLine;  // "150.000 VNĐ"
-    bool paid = true;
-    std::string codeLine;  // "PG - 98765"
-    std::string time;
-    std::string service;
-    std::string sellerAccount;
-    std::string status;
-};
-
-platform::Receipt make(const Fields& fields);
+// The amount as the list shows it, the "PG - " code, the time, service, sale account (the
+// record's "username", as the detail screen shows it) and status text of the record.
+platform::Receipt ofTransaction(const History& transaction);
 // "PG - %@" with the transaction code.
 std::string codeLine(const std::string& code);
 // The name a receipt's files are offered under: the code line's letters and digits, runs of

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "screens/history/DocumentSaving.h"
 #include "screens/history/Receipts.h"
+#include "screens/history/TransactionQuery.h"
 #include "toolkit/BarButtonItem.h"
 #include "toolkit/Button.h"
 #include "toolkit/Window.h"
@@ -25,6 +26,7 @@ void ResultPaymentViewController::showPaid(ui::ViewController& from, const std::
     auto result = std::make_shared<ResultPaymentViewController>();
     result->txtAmount = amount + " VNĐ";
     result->txtMGD = "PG - " + transid;
+    result->transid = transid;
     if (auto navigation = from.navigationController()) navigation->pushViewController(result, true);
 }
 
@@ -72,12 +74,16 @@ void ResultPaymentViewController::btnHistoryClicked(ui::View&) {
 }
 
 void ResultPaymentViewController::btnSaveReceiptClicked(ui::View&) {
-    auto backend = BackendManager::ShareInstance();
-    documents::saveReceipt(*this, receipts::make({.amountLine = txtAmount,
-                                                  .paid = true,
-                                                  .codeLine = txtMGD,
-                                                  .time = AppDelegate::dateString(paidAt, "yyyy-MM-dd HH:mm:ss"),
-                                                  .service = "Chuyển tiền",
-                                                  .sellerAccount = backend ? backend->account.value_or("") : "",
-                                                  .status = "Thành công"}));
+    // The record is dated by the server's clock: the day before is asked too, for a payment
+    // made as the day turned.
+    const auto day = [this](std::chrono::hours back) { return AppDelegate::dateString(paidAt - back, "yyyy-MM-dd"); };
+    std::weak_ptr<ResultPaymentViewController> weak =
+        std::static_pointer_cast<ResultPaymentViewController>(shared_from_this());
+    transaction_query::fetch(*this, day(std::chrono::hours(24)), day(std::chrono::hours(0)), transid,
+                             [weak](const History& record) {
+                                 auto self = weak.lock();
+                                 if (!self) return;
+                                 if (!record.transid()) return self->showAlertView(kNoRecord);
+                                 documents::saveReceipt(*self, receipts::ofTransaction(record));
+                             });
 }

@@ -12,6 +12,7 @@
 
 class ResultPaymentViewController : public BaseViewController {
 public:
+    static constexpr const char* kNoRecord = "Không tìm thấy giao dịch trên máy chủ";
     static constexpr platform::SystemSoundId kConfirmationSound = 1007;
 
     ResultPaymentViewController();
@@ -28,13 +29,16 @@ public:
 
     void btnHomeClicked(ui::View& sender);
     void btnHistoryClicked(ui::View& sender);
-    // The payment's receipt, kept as a picture and a PDF.
+    // The payment's receipt, kept as a picture and a PDF: built from the server's record of the
+    // payment, asked for by its code, as the detail screen's is.
     void btnSaveReceiptClicked(ui::View& sender);
 
     std::string txtAmount;
     std::string txtMGD;
     std::shared_ptr<ui::Label> lblAmount;
     std::shared_ptr<ui::Label> lblMGD;
-    // When the payment was confirmed: the receipt's time.
+    // The server's code of the payment (txtMGD shows it).
+    std::string transid;
+    // When the payment was confirmed: the day its record is asked for.
     std::chrono::system_clock::time_point paidAt;
 };

@@ -269,7 +269,7 @@ TEST_F(AccountScreen, AChangeTheClientRefusesToSendSaysWhy) {
     EXPECT_EQ(app.alert(), nullptr);
     auto toast = app.window()->toasts().current();
     ASSERT_TRUE(toast);
-    EXPECT_EQ(toast->text(), "The request could not be sent: the account identifier is out of range.");
+    EXPECT_EQ(toast->text(), "Không gửi được yêu cầu: mã tài khoản không hợp lệ. Vui lòng đăng nhập lại.");
     EXPECT_EQ(change->txtNewPass->text(), "Fresh2024");  // nothing lost
 }
 

@@ -128,43 +128,100 @@ TEST(Receipts, FileNamesKeepTheCodesLettersAndDigitsOnly) {
     for (const auto& [line, name] : cases) EXPECT_EQ(receipts::fileNameFor(line), name) << line;
 }
 
-TEST_F(DriverDocuments, TheResultScreensReceiptHoldsThePaymentAndSaysItWasSaved) {
+TEST_F(DriverDocuments, BothScreensSaveThePaymentsReceiptFromTheServersRecord) {
+    // The server's record of the payment: the card holder's account in its sale-account field,
+    // as the detail screen shows it, and the server's own time.
+    const auto paid = transaction("98765", "1", "150000");
     auto result = payOneTime();
     ASSERT_NE(result, nullptr);
+    http.reply(kHistoryPath, listOf(nlohmann::json::array({paid})));
+    http.clearRequests();
     ASSERT_TRUE(app.tap(*result, "btnSaveReceiptClicked:"));
+    ASSERT_TRUE(app.waitForCalls());
+    auto asked = requestsTo(kHistoryPath);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].json()["Transid"], "98765");
+    EXPECT_EQ(asked[0].json()["FromDate"], "2016-03-04");
+    EXPECT_EQ(asked[0].json()["ToDate"], "2016-03-05");
     ASSERT_EQ(saver->receipts().size(), 1u);
-    const auto r = saver->receipts()[0];
-    EXPECT_EQ(r.title, "Biên lai thanh toán");
-    EXPECT_EQ(r.amount, "150.000 VNĐ");
-    EXPECT_TRUE(r.paid);
-    EXPECT_EQ(r.code, "PG - 98765");
-    EXPECT_EQ(r.fileName, "PG-98765");
-    EXPECT_EQ(r.rows, (std::vector<platform::Receipt::Row>{{"Thời gian", "2016-03-05 12:00:00"},
-                                                           {"Dịch vụ", "Chuyển tiền"},
-                                                           {"Tài khoản bán", "0981234567"},
-                                                           {"Trạng thái", "Thành công"}}));
+    const auto fromResult = saver->receipts()[0];
+    EXPECT_EQ(fromResult.title, "Biên lai thanh toán");
+    EXPECT_EQ(fromResult.amount, "150.000 VNĐ");
+    EXPECT_TRUE(fromResult.paid);
+    EXPECT_EQ(fromResult.code, "PG - 98765");
+    EXPECT_EQ(fromResult.fileName, "PG-98765");
+    EXPECT_EQ(fromResult.rows, (std::vector<platform::Receipt::Row>{{"Thời gian", paid["transdate"]},
+                                                                    {"Dịch vụ", "Chuyển tiền"},
+                                                                    {"Tài khoản bán", "0912345678"},
+                                                                    {"Trạng thái", "Thành công"}}));
     EXPECT_EQ(toastText(), "Đã lưu biên lai");
-    // The screen itself is unchanged.
-    EXPECT_EQ(result->lblAmount->text(), "150.000 VNĐ");
+    EXPECT_EQ(result->lblAmount->text(), "150.000 VNĐ");  // the screen itself is unchanged
     EXPECT_EQ(app.top<ResultPaymentViewController>(), result);
+
+    // The same payment's receipt from its detail on the history tab: the same receipt.
+    http.reply(kHistoryPath, listOf(nlohmann::json::array({paid})));
+    app.tap(*result, "btnHistoryClicked:");
+    ASSERT_TRUE(app.waitForCalls());
+    auto list = app.top<HistoryViewController>();
+    ASSERT_NE(list, nullptr);
+    auto detail = openDetail(*list, 0, paid);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(app.tap(*detail, "btnSaveReceiptClicked:"));
+    ASSERT_EQ(saver->receipts().size(), 2u);
+    EXPECT_EQ(saver->receipts()[1], fromResult);
+}
+
+TEST_F(DriverDocuments, TheResultScreenSavesNoReceiptWithoutTheServersRecord) {
+    auto result = payOneTime();
+    ASSERT_NE(result, nullptr);
+    struct Case {
+        const char* name;
+        Reply reply;
+        std::string alert;  // empty: a toast instead
+    };
+    const Case cases[] = {
+        {"refused", json({{"ResponseCode", 0}, {"Description", "Không tìm thấy giao dịch"}}), "Không tìm thấy giao dịch"},
+        {"no record", listOf(nlohmann::json::array()), "Không tìm thấy giao dịch trên máy chủ"},
+        {"no answer", Reply{500, "text/plain", "down"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        http.reply(kHistoryPath, c.reply);
+        ASSERT_TRUE(app.tap(*result, "btnSaveReceiptClicked:"));
+        ASSERT_TRUE(app.waitForCalls());
+        EXPECT_TRUE(saver->receipts().empty());
+        if (c.alert.empty()) {
+            EXPECT_EQ(app.alert(), nullptr);
+            EXPECT_EQ(toastText(), BaseViewController::kConnectionFailedMessage);
+        } else {
+            ASSERT_NE(app.alert(), nullptr);
+            EXPECT_EQ(app.alert()->message(), c.alert);
+            app.alert()->tapButton(0L);
+        }
+        EXPECT_EQ(app.top<ResultPaymentViewController>(), result);
+    }
 }
 
 TEST_F(DriverDocuments, ACancelledSaveSaysNothingAndAFailedOneSaysWhy) {
     auto result = payOneTime();
     ASSERT_NE(result, nullptr);
+    http.reply(kHistoryPath, listOf(nlohmann::json::array({transaction("98765", "1", "150000")})));
     saver->answerWith(true, "");
     ASSERT_TRUE(app.tap(*result, "btnSaveReceiptClicked:"));
+    ASSERT_TRUE(app.waitForCalls());
     EXPECT_EQ(toastText(), "");
     EXPECT_EQ(app.alert(), nullptr);
 
     saver->answerWith(false, "the folder is read-only");
     ASSERT_TRUE(app.tap(*result, "btnSaveReceiptClicked:"));
+    ASSERT_TRUE(app.waitForCalls());
     ASSERT_NE(app.alert(), nullptr);
     EXPECT_EQ(app.alert()->message(), "Không lưu được tệp: the folder is read-only");
     app.alert()->tapButton(0L);
 
     platform::environment().documents = nullptr;
     ASSERT_TRUE(app.tap(*result, "btnSaveReceiptClicked:"));
+    ASSERT_TRUE(app.waitForCalls());
     ASSERT_NE(app.alert(), nullptr);
     EXPECT_EQ(app.alert()->message(), "Thiết bị này không lưu được tệp");
 }

@@ -39,8 +39,12 @@ TEST_F(ServerTexts, TheListTheDetailAndTheReceiptShowThemWithoutBidiControls) {
     EXPECT_EQ(detail->lbTrangThai->text(), "Thành công");
     EXPECT_EQ(detail->lbSaleAccount->text(), "0912345678");
 
-    const auto receipt = receipts::make({"1.000 VNĐ", true, receipts::codeLine("1000\u202E0031"), "2016-03-05 10:00",
-                                         "Chuyển tiền", kAccount, kIsolated});
+    History record;
+    record.setTransid("1000\u202E0031");
+    record.setTransdate("2016-03-05 10:00");
+    record.setUsername(kAccount);
+    record.setStatusname(kIsolated);
+    const auto receipt = receipts::ofTransaction(record);
     EXPECT_EQ(receipt.code, "PG - 10000031");
     for (const auto& row : receipt.rows) EXPECT_EQ(row.value.find("\xE2\x80\xAE"), std::string::npos) << row.caption;
     EXPECT_EQ(receipt.rows[2].value, "0912345678");

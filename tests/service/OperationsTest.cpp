@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "service/HttpTransport.h"
 #include "service/IntegerValue.h"
 #include "tests/service/TransportFixture.h"
 
@@ -271,26 +272,30 @@ INSTANTIATE_TEST_SUITE_P(AllOperations, Operations, ::testing::ValuesIn(kCases),
 class OperationRefusals : public BackendFixture {};
 
 // Values the protocol carries in 32 bits are never sent wrapped: the call ends with an error
-// and nothing reaches the server.
+// and nothing reaches the server. The error's words are for the person (the screens show them).
 TEST_F(OperationRefusals, OutOfRangeValuesAreRefusedWithoutSending) {
     struct Case {
         const char* name;
         SessionSetup setup;
         Op call;
+        std::string message;
     };
     const Case cases[] = {
         {"amount above 32 bits", loggedIn,
          [](BackendManager& b, CompletionHandler h) {
              b.paymentCustomerWithCompletionHandler("holder", "T", "4294967446", "Thanh toan", "S", h);
-         }},
+         },
+         "Không gửi được thanh toán: số tiền vượt quá giới hạn cho phép."},
         {"account identifier above 32 bits",
          [](BackendManager& b) {
              loggedIn(b);
              b.accountID = "4294967419";
          },
-         [](BackendManager& b, CompletionHandler h) { b.changePasswordWithCompletionHandler("p", "q", "1", h); }},
+         [](BackendManager& b, CompletionHandler h) { b.changePasswordWithCompletionHandler("p", "q", "1", h); },
+         "Không gửi được yêu cầu: mã tài khoản không hợp lệ. Vui lòng đăng nhập lại."},
         {"text that is not UTF-8", loggedIn,
-         [](BackendManager& b, CompletionHandler h) { b.checkAccountWithCompletionHandler(std::string("09\xff"), h); }},
+         [](BackendManager& b, CompletionHandler h) { b.checkAccountWithCompletionHandler(std::string("09\xff"), h); },
+         "Không gửi được yêu cầu: dữ liệu có ký tự không hợp lệ."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,7 +304,8 @@ TEST_F(OperationRefusals, OutOfRangeValuesAreRefusedWithoutSending) {
         EXPECT_EQ(out.calls, 1);
         EXPECT_TRUE(out.onMainThread);
         ASSERT_TRUE(out.error);
-        EXPECT_FALSE(out.error->localizedDescription.empty());
+        EXPECT_EQ(out.error->domain, kRequestErrorDomain);
+        EXPECT_EQ(out.error->localizedDescription, c.message);
         EXPECT_FALSE(out.response);
     }
     EXPECT_TRUE(http.requests().empty());
