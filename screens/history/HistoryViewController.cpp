@@ -22,12 +22,6 @@ namespace {
 const ui::Color kPlaceholderTitle = ui::Color::fromRGB255(188, 188, 188);
 const ui::Color kChosenTitle = ui::Color::fromRGB255(51, 51, 51);
 
-JSON member(const JSON& response, const char* key) {
-    if (!response.is_object()) return JSON();
-    auto it = response.find(key);
-    return it == response.end() ? JSON() : *it;
-}
-
 std::string twoDigits(std::int32_t n) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", n);
@@ -42,6 +36,7 @@ HistoryViewController::HistoryViewController() : BaseViewController("HistoryView
     bindOutlet("btnToDate", btnToDate);
     bindOutlet("headerView", headerView);
     bindOutlet("lbTakings", lbTakings);
+    bindOutlet("lbEmptyList", lbEmptyList);
     registerAction("btnChooseDateClicked:", [this](ui::View& s) { btnChooseDateClicked(s); });
     registerAction("btnSearchClicked:", [this](ui::View& s) { btnSearchClicked(s); });
     registerAction("btnExportClicked:", [this](ui::View& s) { btnExportClicked(s); });
@@ -67,9 +62,13 @@ void HistoryViewController::viewWillAppear(bool /*animated*/) {
     if (isHistory) getHistoryTop5();
     std::weak_ptr<HistoryViewController> weak = std::static_pointer_cast<HistoryViewController>(shared_from_this());
     unresolvedPayments.refresh([weak] {
-        if (auto self = weak.lock(); self && self->tbHistory) self->tbHistory->reloadData();
+        if (auto self = weak.lock(); self && self->tbHistory) {
+            self->tbHistory->reloadData();
+            self->showTakings();
+        }
     });
     if (tbHistory) tbHistory->reloadData();  // the unresolved rows as the journal holds them now
+    showTakings();
 }
 
 void HistoryViewController::viewWillDisappear(bool /*animated*/) {
@@ -103,16 +102,26 @@ void HistoryViewController::getHistory() {
         [this](BackendManager& backend, CompletionHandler handler) {
             backend.getHistoryWithCompletionHandler("", fromDate, toDate, "-1", std::move(handler));
         },
-        [self](const JSON& response) { self->showListResponse(response); });
+        [self](const JSON& response) { self->showListResponse(response); },
+        [self](const Error& error) {
+            // The rows stay as they were, but no figure is vouched for.
+            self->listFetched_ = false;
+            self->listFailure_ = kConnectionFailedMessage;
+            self->showTakings();
+            self->showCallFailure(error);
+        });
 }
 
 void HistoryViewController::showListResponse(const JSON& response) {
     const auto code = integerValue(response, "ResponseCode");
     listHistory.clear();
+    listFetched_ = code > 0;
+    listFailure_.clear();
     if (code <= 0) {
-        if (!isHistory) showAlertView(textValue(response, "Description"));
+        listFailure_ = textValue(response, "Description");
+        if (!isHistory) showAlertView(listFailure_);
     } else {
-        listHistory = historiesFromDataInfo(member(response, "DataInfo"));
+        listHistory = transaction_query::recordsOf(response);
     }
     if (tbHistory) tbHistory->reloadData();
     showTakings();
@@ -120,7 +129,17 @@ void HistoryViewController::showListResponse(const JSON& response) {
 
 void HistoryViewController::showTakings() {
     listedRows_ = tbHistory ? static_cast<std::size_t>(std::max(0, tbHistory->numberOfRowsInSection(0))) : 0;
-    if (lbTakings) lbTakings->setText(takingsLine(takingsOf(listHistory, listedRows_)));
+    const auto rowsShown = listedRows_;
+    // The unresolved rows come first and are no records of the list.
+    listedRows_ -= std::min<std::size_t>(listedRows_, static_cast<std::size_t>(unresolvedPayments.count()));
+    const auto takings = takingsOf(listHistory, listedRows_);
+    // Nothing fetched, nothing to sum: the empty list's words say it.
+    if (lbTakings) lbTakings->setText(listFetched_ && listedRows_ > 0 ? takingsLine(takings, isHistory) : "");
+    if (!lbEmptyList) return;
+    // Rows kept from an earlier answer need no words over them.
+    const std::string words = rowsShown > 0 ? "" : listFetched_ ? kNoTransactions : listFailure_;
+    lbEmptyList->setText(words);
+    lbEmptyList->setHidden(words.empty());
 }
 
 void HistoryViewController::btnExportClicked(ui::View&) {

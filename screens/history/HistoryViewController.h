@@ -52,6 +52,9 @@ public:
     std::shared_ptr<ui::Button> btnToDate;
     std::shared_ptr<ui::View> headerView;
     std::shared_ptr<ui::Label> lbTakings;  // the listed transactions' takings, beside the header's title
+    // In the list's place: that there is no transaction, or why the list could not be fetched.
+    std::shared_ptr<ui::Label> lbEmptyList;
+    static constexpr const char* kNoTransactions = "Chưa có giao dịch nào.";
 
     std::vector<History> listHistory;
     std::string fromDate;
@@ -64,6 +67,10 @@ public:
 private:
     void resetDateButtons();
     void openDetail(const History& record);
+    // The header's takings and the empty list's words, for the list as the last answer left it.
     void showTakings();
     std::size_t listedRows_ = 0;  // rows the table showed at its last reload
+    // Whether the last list request got the list; the failure's words when it did not.
+    bool listFetched_ = false;
+    std::string listFailure_;
 };

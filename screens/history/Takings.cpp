@@ -16,6 +16,7 @@ Takings takingsOf(const std::vector<History>& records, std::size_t rows) {
     return t;
 }
 
-std::string takingsLine(const Takings& t) {
-    return std::to_string(t.count) + " giao dịch · " + status_style::amountLine(t.total);
+std::string takingsLine(const Takings& t, bool latest) {
+    return std::to_string(t.count) + (latest ? " giao dịch gần nhất · " : " giao dịch · ") +
+           status_style::amountLine(t.total);
 }

@@ -16,5 +16,6 @@ struct Takings {
 
 // Over the first `rows` records (the ones the list shows).
 Takings takingsOf(const std::vector<History>& records, std::size_t rows);
-// "4 giao dịch · 427.000 VNĐ", the amount as the list shows amounts.
-std::string takingsLine(const Takings& takings);
+// What the header says: "4 giao dịch · 427.000 VNĐ" for a searched range, "4 giao dịch gần nhất
+// · 427.000 VNĐ" for `latest` (the newest rows of today only), the amount as the list shows it.
+std::string takingsLine(const Takings& takings, bool latest);

@@ -2,8 +2,10 @@
 // ports: sign in, type the fare, scan, pay, see the result and the history.
 #include <gtest/gtest.h>
 
+#include "platform/Documents.h"
 #include "platform/capture/Camera.h"
 #include "platform/capture/MemoryFrameSource.h"
+#include "screens/history/HistoryDetailView.h"
 #include "screens/history/HistoryViewCell.h"
 #include "screens/history/HistoryViewController.h"
 #include "screens/payment/InputAmountViewController.h"
@@ -180,4 +182,62 @@ TEST_F(PaymentJourney, ACardSerialIsPaidWithTheHoldersPassword) {
     EXPECT_EQ(result->lblAmount->text(), "150.000 VNĐ");
     const std::string transid = result->lblMGD->text().substr(5);
     expectHistoryShowsFirst(result, transid);
+}
+
+// One payment's receipts agree: the result screen's and the detail screen's are both the
+// sandbox's record of it, the card holder's account in the sale-account row.
+TEST_F(PaymentJourney, TheResultsReceiptIsTheDetailsReceipt) {
+    auto saver = std::make_shared<platform::MemoryDocumentSaver>();
+    platform::environment().documents = saver;
+    auto code = server->payments().issueOneTimeCode(sandbox::demo::CardHolders[0].accountName, 0,
+                                                    (data.path() / "otc.png").string());
+    ASSERT_TRUE(code);
+    auto scanner = openScanner("150000");
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, code->qrText());
+    auto result = app.top<ResultPaymentViewController>();
+    ASSERT_NE(result, nullptr);
+    app.tap(*result, "btnSaveReceiptClicked:");
+    ASSERT_TRUE(app.waitForCalls(15s));
+    ASSERT_EQ(saver->receipts().size(), 1u) << (app.alert() ? app.alert()->message() : "");
+    const auto fromResult = saver->receipts()[0];
+    EXPECT_EQ(fromResult.amount, "150.000 VNĐ");
+    EXPECT_EQ(fromResult.code, result->lblMGD->text());
+    ASSERT_EQ(fromResult.rows.size(), 4u);
+    EXPECT_EQ(fromResult.rows[2].value, sandbox::demo::CardHolders[0].accountName);
+
+    app.tap(*result, "btnHistoryClicked:");
+    ASSERT_TRUE(app.waitForCalls(15s));
+    auto history = app.top<HistoryViewController>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->tbHistory->selectRow(0));
+    ASSERT_TRUE(app.waitForCalls(15s));
+    auto detail = app.top<HistoryDetailView>();
+    ASSERT_NE(detail, nullptr);
+    app.tap(*detail, "btnSaveReceiptClicked:");
+    ASSERT_EQ(saver->receipts().size(), 2u);
+    EXPECT_EQ(saver->receipts()[1], fromResult);
+}
+
+// A session the sandbox no longer knows, on the driver base and on the taxi base: the login
+// screen with the sandbox's words, each time.
+TEST_F(PaymentJourney, AnEndedSessionLeadsBackToTheLogin) {
+    const auto backOnTheLogin = [this] {
+        ASSERT_NE(app.top<LoginViewController>(), nullptr) << testsupport::steps::shown(app, app.topScreen().get());
+        ASSERT_NE(app.alert(), nullptr);
+        EXPECT_EQ(app.alert()->message(), "Phiên đăng nhập không hợp lệ, vui lòng đăng nhập lại");
+        app.alert()->tapButton(0L);
+    };
+    BackendManager::ShareInstance()->mscode = "ended";
+    main->setTabbarIndex(MainViewController::kHistoryTab);
+    ASSERT_TRUE(app.waitForCalls(15s));
+    backOnTheLogin();
+
+    main = testsupport::signInAsDemoDriver(app);
+    ASSERT_TRUE(main);
+    BackendManager::ShareInstance()->mscode = "ended";
+    auto scanner = openScanner("150000");
+    ASSERT_NE(scanner, nullptr);
+    show(scanner, sandbox::demo::CardHolders[0].serial);
+    backOnTheLogin();
 }

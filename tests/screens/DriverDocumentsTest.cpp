@@ -253,28 +253,23 @@ TEST_F(DriverDocuments, TheDetailScreensReceiptHoldsTheListedTransaction) {
     EXPECT_EQ(saver->receipts()[1].amount, "500.000 VNĐ");
 }
 
-TEST_F(DriverDocuments, TheTakingsFollowTheListAndLeaveRefusedTransactionsOut) {
-    auto screen = openHistory(json({{"ResponseCode", 1}, {"DataInfo", "[]"}}));
+TEST_F(DriverDocuments, TheTakingsSayWhatTheyCountAndLeaveRefusedTransactionsOut) {
+    // Today: the five latest rows shown, the refused third one not counted.
+    auto screen = openHistory(listOf(aDay()));
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->lbTakings, nullptr);
-    EXPECT_EQ(screen->lbTakings->text(), "0 giao dịch · 0 VNĐ");
-
-    // Today: the five rows shown, the refused third one not counted.
-    main->setTabbarIndex(MainViewController::kPaymentTab);
-    app.settle();
-    screen = openHistory(listOf(aDay()));
     ASSERT_EQ(screen->tbHistory->numberOfRowsInSection(0), 5);
-    EXPECT_EQ(screen->lbTakings->text(), "4 giao dịch · 427.000 VNĐ");
+    EXPECT_EQ(screen->lbTakings->text(), "4 giao dịch gần nhất · 427.000 VNĐ");
 
     // The range: all eight rows, two refused.
     searchTheRange(*screen, listOf(aDay()));
     ASSERT_EQ(screen->tbHistory->numberOfRowsInSection(0), 8);
     EXPECT_EQ(screen->lbTakings->text(), "6 giao dịch · 479.000 VNĐ");
 
-    // A refused list request empties the list and the takings with it.
+    // A refused list request empties the list, and the takings say nothing of it.
     searchTheRange(*screen, json({{"ResponseCode", 0}, {"Description", "Lỗi"}}));
     if (auto a = app.alert()) a->tapButton(0L);
-    EXPECT_EQ(screen->lbTakings->text(), "0 giao dịch · 0 VNĐ");
+    EXPECT_EQ(screen->lbTakings->text(), "");
 }
 
 TEST_F(DriverDocuments, TheExportOfARangeReadsBackFieldForField) {

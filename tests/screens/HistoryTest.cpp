@@ -169,6 +169,47 @@ TEST_F(HistoryScreen, ARefusalIsShownInTheRangeModeOnly) {
     EXPECT_EQ(screen->tbHistory->numberOfRowsInSection(0), 0);
 }
 
+// What the tab shows besides the rows, for each way a list request can end.
+TEST_F(HistoryScreen, TheHeaderAndTheEmptyListSayWhatTheListHolds) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        int rows;
+        std::string takings, words;  // words: in the list's place ("" hidden)
+    };
+    const Case cases[] = {
+        {"today's latest five", listOf(records(8)), 5, "5 giao dịch gần nhất · 750.000 VNĐ", ""},
+        {"an empty day", listOf(nlohmann::json::array()), 0, "", "Chưa có giao dịch nào."},
+        {"a refusal", json({{"ResponseCode", 0}, {"Description", "Không có dữ liệu"}}), 0, "", "Không có dữ liệu"},
+        {"no answer", Reply{503, "text/plain", "down"}, 0, "", "Không thể kết nối tới máy chủ. Vui lòng thử lại."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->setTabbarIndex(MainViewController::kPaymentTab);  // each comes into view afresh
+        app.settle();
+        auto screen = openHistory(c.reply);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->tbHistory->numberOfRowsInSection(0), c.rows);
+        EXPECT_EQ(screen->lbTakings->text(), c.takings);
+        EXPECT_EQ(screen->lbEmptyList->isHidden(), c.words.empty());
+        EXPECT_EQ(screen->lbEmptyList->text(), c.words);
+        EXPECT_EQ(app.alert(), nullptr);  // today's mode alerts nothing
+    }
+}
+
+TEST_F(HistoryScreen, ListedRowsStayWhenTheServerIsAwayButTheirTakingsGo) {
+    auto screen = openHistory(listOf(records(3)));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->lbTakings->text(), "3 giao dịch gần nhất · 450.000 VNĐ");
+    main->setTabbarIndex(MainViewController::kPaymentTab);
+    app.settle();
+    openHistory(Reply{503, "text/plain", "down"});
+    EXPECT_EQ(screen->tbHistory->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(screen->lbTakings->text(), "");
+    EXPECT_TRUE(screen->lbEmptyList->isHidden());
+    EXPECT_EQ(toastText(), BaseViewController::kConnectionFailedMessage);
+}
+
 TEST_F(HistoryScreen, RowsAreColouredAndPicturedByStatus) {
     struct Case {
         const char* status;
