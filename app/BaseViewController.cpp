@@ -152,8 +152,11 @@ void BaseViewController::startCall(const Call& call, ResponseHandler onResponse,
 void BaseViewController::showCallFailure(const Error& error) {
     const std::string message =
         error.domain == kRequestErrorDomain ? error.localizedDescription : std::string(kConnectionFailedMessage);
-    // Calls that fail together (a tab set's first requests) say it once: the same words already
-    // on screen need no second toast after them.
+    // Calls that fail together (a tab set's first requests) say it once.
+    showToastOnce(message);
+}
+
+void BaseViewController::showToastOnce(const std::string& message) {
     if (auto* window = appWindow(*this)) {
         auto& toasts = window->toasts();
         if (auto shown = toasts.current(); shown && shown->text() == message && toasts.waiting() == 0) return;

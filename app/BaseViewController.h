@@ -90,6 +90,9 @@ protected:
     // A toast over the screen a person sees, which may not be this one (a tab not shown, a root
     // just replaced).
     void showToastOverVisibleScreen(const std::string& message);
+    // The same, unless those words are the toast on screen already with none waiting behind it
+    // (calls that fail together, a key pressed again).
+    void showToastOnce(const std::string& message);
     void showWarning(const std::string& message);
     // Sets the picked entry's number into phoneNumberTxt; false for a property that is not a phone.
     bool takePickedNumber(const platform::Person& person, platform::PersonProperty property, int identifier);

@@ -28,6 +28,10 @@ std::string regrouped(const std::string& text) {
     return InputRules::showCurency(integerFromText(withoutSeparators(text)));
 }
 
+std::string limitMessage() { return "Số tiền tối đa là " + InputRules::showCurency(kMaxAmount) + " VNĐ"; }
+
+bool withinLimit(std::string_view text) { return integerFromText(withoutSeparators(text)) <= kMaxAmount; }
+
 std::optional<std::int32_t> protocolAmount(std::string_view text) {
     return toInt32(integerFromText(withoutSeparators(text)));
 }

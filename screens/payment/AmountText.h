@@ -23,4 +23,12 @@ std::optional<std::int32_t> protocolAmount(std::string_view text);
 // The message shown when an amount is beyond what a payment can carry.
 inline constexpr const char* kAmountTooLarge = "Số tiền thanh toán vượt quá giới hạn cho phép";
 
+// The largest amount the server takes (its 32-bit integer).
+inline constexpr std::int64_t kMaxAmount = 2147483647;
+// What the amount field says when typing would go past it: "Số tiền tối đa là 2.147.483.647 VNĐ".
+std::string limitMessage();
+
+// Whether an amount text is one the field may hold: read as `regrouped` reads it, at most kMaxAmount.
+bool withinLimit(std::string_view text);
+
 }  // namespace amount_text

@@ -3,6 +3,7 @@
 #include "screens/payment/AmountText.h"
 #include "screens/payment/ZolentViewController.h"
 #include "service/IntegerValue.h"
+#include "toolkit/Utf16.h"
 
 InputAmountViewController::InputAmountViewController() : BaseViewController("InputAmountViewController") {
     bindOutlet("txtAmountValue", txtAmountValue);
@@ -10,7 +11,10 @@ InputAmountViewController::InputAmountViewController() : BaseViewController("Inp
     registerAction("btnNextClicked:", [this](ui::View& s) { btnNextClicked(s); });
 }
 
-void InputAmountViewController::viewDidLoad() { BaseViewController::viewDidLoad(); }
+void InputAmountViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    if (txtAmountValue) txtAmountValue->setDelegate(weakAs<ui::TextFieldDelegate>());
+}
 
 void InputAmountViewController::viewWillAppear(bool /*animated*/) {
     // The tab set sends one will-appear before the view exists: nothing to empty then.
@@ -21,6 +25,14 @@ void InputAmountViewController::txtAmountChange(ui::View& sender) {
     if (!txtAmountValue || &sender != txtAmountValue.get()) return;
     auto grouped = amount_text::regrouped(txtAmountValue->text());
     if (grouped != txtAmountValue->text()) txtAmountValue->setText(std::move(grouped));
+}
+
+bool InputAmountViewController::textField(ui::TextField& field, ui::TextRange range, const std::string& replacement) {
+    if (&field != txtAmountValue.get()) return true;
+    std::string next = field.text();
+    if (!ui::replaceUtf16Range(next, range, replacement) || amount_text::withinLimit(next)) return true;
+    showToastOnce(amount_text::limitMessage());
+    return false;
 }
 
 void InputAmountViewController::btnNextClicked(ui::View& /*sender*/) {

@@ -3,11 +3,12 @@
 // and handed to the QR scanning screen.
 
 #include <memory>
+#include <string>
 
 #include "app/BaseViewController.h"
 #include "toolkit/TextField.h"
 
-class InputAmountViewController : public BaseViewController {
+class InputAmountViewController : public BaseViewController, public ui::TextFieldDelegate {
 public:
     InputAmountViewController();
 
@@ -16,6 +17,9 @@ public:
 
     void txtAmountChange(ui::View& sender);
     void btnNextClicked(ui::View& sender);
+    // shouldChangeCharactersInRange: the amount field keeps what was typed up to the largest
+    // amount the server takes; an edit past it is refused, and the limit told.
+    bool textField(ui::TextField& field, ui::TextRange range, const std::string& replacement) override;
 
     std::shared_ptr<ui::TextField> txtAmountValue;
 };

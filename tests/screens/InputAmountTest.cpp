@@ -44,9 +44,6 @@ TEST_F(PaymentScreens, NextRefusesAnAmountItCannotPay) {
         {"", "Vui lòng nhập số tiền"},
         {"0", "Số tiền thanh toán phải lớn hơn 0"},
         {"000", "Số tiền thanh toán phải lớn hơn 0"},
-        // Beyond the protocol's 32-bit amount: refused here, never sent wrapped.
-        {"2147483648", "Số tiền thanh toán vượt quá giới hạn cho phép"},
-        {"99999999999999999999", "Số tiền thanh toán vượt quá giới hạn cho phép"},
     };
     auto screen = amountScreen();
     ASSERT_NE(screen, nullptr);
@@ -60,10 +57,46 @@ TEST_F(PaymentScreens, NextRefusesAnAmountItCannotPay) {
         alert->tapButton(0L);
         EXPECT_EQ(app.topScreen(), screen) << c.typed;
     }
+    // Beyond the protocol's 32-bit amount (typing cannot get there; a text set by other means
+    // can): refused here, never sent wrapped.
+    screen->txtAmountValue->setText("2.147.483.648");
+    app.tap(*screen, "btnNextClicked:");
+    ASSERT_NE(app.alert(), nullptr);
+    EXPECT_EQ(app.alert()->message(), "Số tiền thanh toán vượt quá giới hạn cho phép");
+    app.alert()->tapButton(0L);
     // The largest amount that fits goes on.
     auto scanner = openScanner("2147483647");
     ASSERT_NE(scanner, nullptr);
     EXPECT_EQ(scanner->strAmountValue, "2.147.483.647");
+}
+
+TEST_F(PaymentScreens, TheAmountStopsAtTheLargestAmountTheServerTakesAndSaysSo) {
+    auto screen = amountScreen();
+    ASSERT_NE(screen, nullptr);
+    const std::string limit = "Số tiền tối đa là 2.147.483.647 VNĐ";
+    // Twenty-three nines: the tenth would pass the limit, and it and the rest are left out.
+    const auto shown = shownWhileTyping(app, screen->txtAmountValue, std::string(23, '9'));
+    EXPECT_EQ(shown[8], "999.999.999");
+    EXPECT_EQ(shown.back(), "999.999.999");
+    EXPECT_EQ(toastText(), limit);
+    EXPECT_EQ(app.window()->toasts().waiting(), 0u);  // said once, not once per key
+    EXPECT_EQ(app.alert(), nullptr);
+
+    app.advance(5s);  // that toast has gone
+    EXPECT_EQ(shownWhileTyping(app, screen->txtAmountValue, "21474836470").back(), "2.147.483.647");
+    EXPECT_EQ(toastText(), limit);
+
+    // A paste past the limit is refused whole; one within it is taken and grouped.
+    screen->txtAmountValue->setText("");
+    EXPECT_FALSE(screen->txtAmountValue->paste("99999999999999999999999"));
+    EXPECT_TRUE(screen->txtAmountValue->paste("2147483647"));
+    app.loop->runPending();
+    EXPECT_EQ(screen->txtAmountValue->text(), "2.147.483.647");
+    // Editing inside the text is held to the same limit.
+    EXPECT_FALSE(screen->txtAmountValue->edit(ui::TextRange{0, 1}, "3"));
+    EXPECT_TRUE(screen->txtAmountValue->edit(ui::TextRange{0, 1}, "1"));
+    app.loop->runPending();
+    EXPECT_EQ(screen->txtAmountValue->text(), "1.147.483.647");
 }
 
 TEST_F(PaymentScreens, NextOpensTheScannerWithTheAmountAsShownAndTheTabBarHidden) {
