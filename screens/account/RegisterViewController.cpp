@@ -54,6 +54,9 @@ void RegisterViewController::viewWillAppear(bool) {
 }
 
 void RegisterViewController::backButtonClicked() {
+    // The account exists now: its pages cannot be sent again, so back leaves for the login, where
+    // signing in leads to the activation page again.
+    if (registered_) return accountform::returnToLogin(*this, txtPhoneNumber->text());
     if (!pagesBack_.empty()) {
         setView(pagesBack_.back());
         pagesBack_.pop_back();
@@ -83,6 +86,7 @@ void RegisterViewController::btnNextViewStartClicked(ui::View&) {
         showAlertView(error->userInfoValue("error_message"));
         return;
     }
+    txtPhoneNumber->setBackgroundImage("textfield_frame");  // the number is right now
     checkAccountExit();
 }
 
@@ -165,8 +169,9 @@ void RegisterViewController::registerAccount() {
             backend.registerWithCompletionHandler(phone, password, fullName, email, passport, std::move(handler));
         },
         [this](const JSON& response) {
-            if (integerValue(response, "ResponseCode") >= 0) showPage(viewODPActive);
-            else showAlertView(textValue(response, "Desc"));
+            if (integerValue(response, "ResponseCode") < 0) return showAlertView(textValue(response, "Desc"));
+            registered_ = true;
+            showPage(viewODPActive);
         });
 }
 

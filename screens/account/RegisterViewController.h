@@ -2,7 +2,7 @@
 // Account creation in pages: phone number, name, password, e-mail, identity card, then
 // activation with a code the server sends to the phone. Exactly one page is the screen's view;
 // the pages keep their fields' texts while hidden. The back arrow goes one page back, and from
-// the first page back out of the wizard.
+// the first page back out of the wizard; once the account is registered, back to the login.
 
 #include <cstdint>
 #include <memory>
@@ -59,4 +59,5 @@ private:
     void showPage(const std::shared_ptr<ui::View>& page);
 
     std::vector<std::shared_ptr<ui::View>> pagesBack_;
+    bool registered_ = false;  // "/register" accepted this wizard's account
 };

@@ -265,13 +265,13 @@ TEST_F(RegisterScreen, FromTheWelcomeScreenTheLoginScreenTakesTheWizardsPlace) {
 TEST_F(RegisterScreen, EveryPageGoesBackOnePageAndTheFirstLeavesTheWizard) {
     using R = RegisterViewController;
     server.reply(AppHarness::driver("/checkaccount"), json(R"({"AccountID": 0})"));
-    server.reply(AppHarness::driver("/register"), json(R"({"ResponseCode": 0})"));
     fillUpTo(wizard->viewStart);
     EXPECT_FALSE(wizard->btnBackStart->isHidden());
     const std::pair<const char*, std::shared_ptr<ui::View> R::*> forward[] = {
-        {"btnNextViewStartClicked:", &R::viewName},       {"btnNextViewNameClicked:", &R::viewPassword},
-        {"btnNextViewPasswordClicked:", &R::viewEmail},   {"btnNextViewEmailClicked:", &R::viewPassport},
-        {"btnNextViewPassportClicked:", &R::viewODPActive},
+        {"btnNextViewStartClicked:", &R::viewName},
+        {"btnNextViewNameClicked:", &R::viewPassword},
+        {"btnNextViewPasswordClicked:", &R::viewEmail},
+        {"btnNextViewEmailClicked:", &R::viewPassport},
     };
     for (auto [action, page] : forward) {
         ASSERT_TRUE(app.tap(*wizard, action)) << action;
@@ -279,8 +279,7 @@ TEST_F(RegisterScreen, EveryPageGoesBackOnePageAndTheFirstLeavesTheWizard) {
         ASSERT_EQ(wizard->view(), *wizard.*page) << action;
     }
     // Back through every page, each showing its arrow, with what was typed kept.
-    const std::shared_ptr<ui::View> R::*back[] = {&R::viewPassport, &R::viewEmail, &R::viewPassword, &R::viewName,
-                                                  &R::viewStart};
+    const std::shared_ptr<ui::View> R::*back[] = {&R::viewEmail, &R::viewPassword, &R::viewName, &R::viewStart};
     for (auto page : back) {
         ASSERT_TRUE(app.tap(*wizard, "backButtonClicked"));
         EXPECT_EQ(wizard->view(), *wizard.*page);
@@ -291,6 +290,38 @@ TEST_F(RegisterScreen, EveryPageGoesBackOnePageAndTheFirstLeavesTheWizard) {
     app.settle();
     EXPECT_TRUE(app.top<LoginViewController>());
     EXPECT_EQ(app.top<LoginViewController>()->navigationController()->viewControllers().size(), 1u);
+}
+
+TEST_F(RegisterScreen, OnceRegisteredBackLeavesForTheLoginAndNothingIsRegisteredTwice) {
+    server.reply(AppHarness::driver("/register"), json(R"({"ResponseCode": 0})"));
+    fillUpTo(wizard->viewPassport);
+    ASSERT_TRUE(app.tap(*wizard, "btnNextViewPassportClicked:"));
+    ASSERT_TRUE(app.waitForCalls());
+    ASSERT_EQ(wizard->view(), wizard->viewODPActive);
+    auto login = std::dynamic_pointer_cast<LoginViewController>(wizard->navigationController()->viewControllers().front());
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(app.tap(*wizard, "backButtonClicked"));
+    app.settle();
+    EXPECT_EQ(app.top<LoginViewController>(), login);
+    EXPECT_EQ(login->txtPhoneNumber->text(), "0981234567");
+    int registrations = 0;
+    for (const auto& r : server.requests()) registrations += r.path == AppHarness::driver("/register");
+    EXPECT_EQ(registrations, 1);
+}
+
+TEST_F(RegisterScreen, ARightNumberLosesTheRedFrameOfAWrongOne) {
+    server.reply(AppHarness::driver("/checkaccount"), json(R"({"AccountID": 0})"));
+    app.type(wizard->txtPhoneNumber, "0111234567");
+    ASSERT_TRUE(app.tap(*wizard, "btnNextViewStartClicked:"));
+    EXPECT_EQ(alertMessage(), "Số điện thoại không hợp lệ!");
+    EXPECT_EQ(wizard->txtPhoneNumber->backgroundImage(), "textfield_red_frame");
+    app.type(wizard->txtPhoneNumber, "0981234567");
+    ASSERT_TRUE(app.tap(*wizard, "btnNextViewStartClicked:"));
+    ASSERT_TRUE(app.waitForCalls());
+    ASSERT_EQ(wizard->view(), wizard->viewName);
+    ASSERT_TRUE(app.tap(*wizard, "backButtonClicked"));
+    ASSERT_EQ(wizard->view(), wizard->viewStart);
+    EXPECT_EQ(wizard->txtPhoneNumber->backgroundImage(), "textfield_frame");
 }
 
 TEST_F(RegisterScreen, TheActivationPageGoesBackToWhereItWasReachedFrom) {
