@@ -14,8 +14,13 @@
 
 #include "desktop/QtDocumentSaver.h"
 #include "desktop/ReceiptDrawing.h"
+#include "screens/account/LoginViewController.h"
 #include "screens/history/HistoryDetailView.h"
+#include "screens/payment/InputAmountViewController.h"
 #include "screens/payment/ResultPaymentViewController.h"
+#include "server/Payments.h"
+#include "server/Seed.h"
+#include "service/IntegerValue.h"
 #include "tests/desktop/AppFixture.h"
 #include "toolkit/AlertView.h"
 #include "toolkit/Toast.h"
@@ -38,11 +43,26 @@ protected:
         app->delegate()->window()->setRootViewController(std::make_shared<ui::NavigationController>(screen));
         return waitForTop<T>();
     }
-    // The result of a payment of 150.000 VNĐ with this code line, on screen.
-    std::shared_ptr<ResultPaymentViewController> showResult(const std::string& code) {
+    // The result of a one-time payment of 150.000 VNĐ the sandbox took (its receipt is the
+    // sandbox's record of it), on screen; signed in as the demo driver through the login screen.
+    std::shared_ptr<ResultPaymentViewController> showResult() {
+        auto login = waitForTop<LoginViewController>();
+        if (!login) return nullptr;
+        typeInto(widgetOf(login->txtPhoneNumber), QString::fromLatin1(sandbox::demo::DriverPhone));
+        typeInto(widgetOf(login->txtPassword), QString::fromLatin1(sandbox::demo::DriverPassword));
+        click(controlFor(*login, "btnLoginClicked:"));
+        if (!waitForTop<InputAmountViewController>()) return nullptr;
+        auto code = server->payments().issueOneTimeCode("", 0, (data.path() / "otc.png").string());
+        if (!code) return nullptr;
+        std::optional<JSON> answer;
+        BackendManager::ShareInstance()->paymentOneTimeWithCompletionHandler(
+            code->code, 150000, "Thanh toan", "", "", "2",
+            [&answer](const std::optional<Error>&, const std::optional<JSON>& r) { answer = r ? *r : JSON::object(); });
+        if (!waitFor([&] { return answer.has_value(); }, 15s)) return nullptr;
         auto screen = std::make_shared<ResultPaymentViewController>();
+        screen->transid = textValue(*answer, "ResponseCode");
         screen->txtAmount = "150.000 VNĐ";
-        screen->txtMGD = code;
+        screen->txtMGD = "PG - " + screen->transid;
         return showAlone(screen);
     }
     // The PDF's text as pdftotext reads it; empty when the tool is missing.
@@ -100,12 +120,13 @@ protected:
 };
 
 TEST_F(ReceiptFiles, TheResultScreensReceiptIsAPictureAndAPdfWithTheAmountCodeAndTime) {
-    auto result = showResult("PG - 98765");
+    auto result = showResult();
     ASSERT_NE(result, nullptr);
-    const QString text = saveAndRead(*result, QStringLiteral("PG-98765"));
-    const QString time = QString::fromStdString(AppDelegate::dateString(result->paidAt, "yyyy-MM-dd HH:mm:ss"));
+    const QString text = saveAndRead(*result, QString::fromStdString("PG-" + result->transid));
+    // The sandbox's time of the payment, to the minute (the second may have turned since).
+    const QString time = QString::fromStdString(AppDelegate::dateString(result->paidAt, "yyyy-MM-dd HH:mm"));
     EXPECT_TRUE(text.contains(QStringLiteral("150.000 VNĐ"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("PG - 98765"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(result->txtMGD))) << text.toStdString();
     EXPECT_TRUE(text.contains(time)) << text.toStdString() << " / " << time.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Biên lai thanh toán"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Thành công"))) << text.toStdString();
@@ -129,15 +150,18 @@ TEST_F(ReceiptFiles, TheDetailScreensReceiptHoldsTheTransactionAsListed) {
 }
 
 TEST_F(ReceiptFiles, ASecondSaveKeepsTheFirstAndAFolderThatCannotBeMadeIsReported) {
-    auto result = showResult("PG - 1");
+    auto result = showResult();
     ASSERT_NE(result, nullptr);
-    const QString first = QDir(folder).filePath(QStringLiteral("PG-1.png"));
-    const QString second = QDir(folder).filePath(QStringLiteral("PG-1 (2).png"));
+    const QString name = QString::fromStdString("PG-" + result->transid);
+    const QString first = QDir(folder).filePath(name + ".png");
+    const QString second = QDir(folder).filePath(name + " (2).png");
+    const QString secondPdf = QDir(folder).filePath(name + " (2).pdf");
     click(controlFor(*result, "btnSaveReceiptClicked:"));
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(first); }));
     click(controlFor(*result, "btnSaveReceiptClicked:"));
-    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(second) && QFileInfo::exists(QDir(folder).filePath("PG-1 (2).pdf")); }));
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(second) && QFileInfo::exists(secondPdf); }));
     EXPECT_TRUE(QFileInfo::exists(first));
+    ASSERT_TRUE(waitFor([&] { return !result->isCallInFlight(); }));
 
     // A file where the folder should be: nothing written, and the alert says why.
     const QString blocked = QString::fromStdString((data.path() / "Blocked").string());
