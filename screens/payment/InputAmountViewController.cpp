@@ -17,6 +17,12 @@ void InputAmountViewController::viewDidLoad() {
 }
 
 void InputAmountViewController::viewWillAppear(bool /*animated*/) {
+    auto scanner = scanner_.lock();
+    scanner_.reset();
+    // Back from the scanner itself (its arrow, Escape, a swipe), nothing paid: the fare typed
+    // stays, to be scanned again or corrected. Any other way here (a paid result, the tab) starts
+    // a new payment.
+    if (scanner && scanner->appearance() == ui::ViewController::Appearance::Disappearing) return;
     // The tab set sends one will-appear before the view exists: nothing to empty then.
     if (txtAmountValue) txtAmountValue->setText("");
 }
@@ -55,5 +61,6 @@ void InputAmountViewController::btnNextClicked(ui::View& /*sender*/) {
     auto scanner = std::make_shared<ZolentViewController>();
     scanner->strAmountValue = text;
     scanner->setHidesBottomBarWhenPushed(true);
+    scanner_ = scanner;
     if (auto navigation = navigationController()) navigation->pushViewController(scanner, true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The payment tab's root: the fare is typed here, grouped by thousands while typing, checked,
-// and handed to the QR scanning screen.
+// and handed to the QR scanning screen. Each payment starts from an empty field, but going back
+// from the scanner keeps the fare.
 
 #include <memory>
 #include <string>
@@ -22,4 +23,7 @@ public:
     bool textField(ui::TextField& field, ui::TextRange range, const std::string& replacement) override;
 
     std::shared_ptr<ui::TextField> txtAmountValue;
+
+private:
+    std::weak_ptr<ui::ViewController> scanner_;  // the scanner this screen opened last
 };

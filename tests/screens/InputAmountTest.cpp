@@ -110,8 +110,37 @@ TEST_F(PaymentScreens, NextOpensTheScannerWithTheAmountAsShownAndTheTabBarHidden
     app.settle();
     auto screen = amountScreen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->txtAmountValue->text(), "");  // every payment starts from an empty amount
+    EXPECT_EQ(screen->txtAmountValue->text(), "12.345");  // back from the scanner: the fare stays
     EXPECT_FALSE(main->tabBarController->isTabBarHidden());
+}
+
+// Every payment starts from an empty amount: after a paid result (by either of its ways back)
+// and when the tab comes into view; only going back from the scanner, by its arrow or a swipe
+// (what Escape does), keeps the fare.
+TEST_F(PaymentScreens, TheFareStaysOnlyWhenThePersonGoesBackFromTheScanner) {
+    auto scanner = openScanner("150000");
+    ASSERT_NE(scanner, nullptr);
+    ASSERT_TRUE(scanner->navigationController()->interactivePop());
+    app.settle();
+    ASSERT_NE(amountScreen(), nullptr);
+    EXPECT_EQ(amountScreen()->txtAmountValue->text(), "150.000");
+
+    main->setTabbarIndex(MainViewController::kAccountTab);
+    app.settle();
+    main->setTabbarIndex(MainViewController::kPaymentTab);
+    app.settle();
+    EXPECT_EQ(amountScreen()->txtAmountValue->text(), "");
+
+    for (bool home : {true, false}) {
+        SCOPED_TRACE(home ? "home" : "back");
+        auto result = payOneTime();
+        ASSERT_NE(result, nullptr);
+        if (home) app.tap(*result, "btnHomeClicked:");
+        else result->backButtonClicked();
+        app.settle();
+        ASSERT_NE(amountScreen(), nullptr);
+        EXPECT_EQ(amountScreen()->txtAmountValue->text(), "");
+    }
 }
 
 TEST_F(PaymentScreens, PaymentLayoutsHaveEveryOutletAndAction) {
