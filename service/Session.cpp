@@ -2,6 +2,8 @@
 
 #include "platform/CredentialStore.h"
 #include "platform/Environment.h"
+#include "platform/Log.h"
+#include "service/BackendManager.h"
 
 namespace session {
 
@@ -99,6 +101,19 @@ bool storeLogin(SettingsStore& prefs, platform::CredentialStore* credentials, co
                 const std::string& password) {
     setting::accountName.set(prefs, accountName);
     return credentials && credentials->setSecret(key::Password, password);
+}
+
+LoginStored loginSucceeded(BackendManager& backend, SettingsStore& prefs, platform::CredentialStore* credentials,
+                           const std::string& accountName, const std::string& password, const JSON& response) {
+    // The password goes to the credential store only; where it cannot be kept it is not
+    // remembered at all.
+    LoginStored stored{storeLogin(prefs, credentials, accountName, password), setting::isRememberLogin.get(prefs)};
+    if (!stored.passwordKept) {
+        platform::log("The credential store could not keep the password; it is not remembered");
+        if (stored.askedToRemember) setting::isRememberLogin.set(prefs, false);
+    }
+    backend.updateLoginInfo(response);
+    return stored;
 }
 
 std::optional<std::string> storedPassword(platform::CredentialStore* credentials) {

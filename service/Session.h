@@ -15,6 +15,8 @@
 #include "service/Json.h"
 #include "service/SettingsStore.h"
 
+class BackendManager;
+
 namespace platform {
 class CredentialStore;
 }
@@ -82,6 +84,15 @@ Fields storeLoginResponse(SettingsStore& prefs, platform::CredentialStore* crede
 // Returns false when the credential store could not keep the password (nothing is written in clear).
 bool storeLogin(SettingsStore& prefs, platform::CredentialStore* credentials, const std::string& accountName,
                 const std::string& password);
+// What a successful "/login" leaves behind: storeLogin, "IsRememberLogin" turned off where the
+// password could not be kept, then the response's session values taken in by `backend`. The
+// login flag and what the screen shows next are the caller's.
+struct LoginStored {
+    bool passwordKept;
+    bool askedToRemember;  // "IsRememberLogin" as it was before the login
+};
+LoginStored loginSucceeded(BackendManager& backend, SettingsStore& prefs, platform::CredentialStore* credentials,
+                           const std::string& accountName, const std::string& password, const JSON& response);
 std::optional<std::string> storedPassword(platform::CredentialStore* credentials);
 // Reads what an earlier run remembered (in the background where the store is a keyring); `loaded`
 // then runs on the main queue, after which storedPassword() answers. Without a store, at once.

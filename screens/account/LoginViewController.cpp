@@ -196,15 +196,8 @@ void LoginViewController::signIn(bool automatic) {
             }
             const auto code = integerValue(response, "ResponseCode");
             if (code >= 0) {
-                // The password goes to the credential store only; where it cannot be kept it is
-                // not remembered at all.
-                const bool kept = session::storeLogin(*prefs, session::defaultCredentials(), phone, password);
-                const bool askedToRemember = session::setting::isRememberLogin.get(*prefs);
-                if (!kept) {
-                    platform::log("The credential store could not keep the password; it is not remembered");
-                    if (askedToRemember) session::setting::isRememberLogin.set(*prefs, false);
-                }
-                BackendManager::ShareInstance()->updateLoginInfo(response);
+                const auto [kept, askedToRemember] = session::loginSucceeded(
+                    *BackendManager::ShareInstance(), *prefs, session::defaultCredentials(), phone, password, response);
                 auto app = AppDelegate::SharedInstance();
                 app->setLoginStatus(true);
                 if (auto& window = app->window()) window->setRootViewController(std::make_shared<MainViewController>());

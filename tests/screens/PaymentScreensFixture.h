@@ -16,6 +16,7 @@
 #include "screens/payment/InputAmountViewController.h"
 #include "screens/payment/ResultPaymentViewController.h"
 #include "screens/payment/ZolentViewController.h"
+#include "service/Session.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/QrFrames.h"
 #include "tests/support/TestCerts.h"
@@ -69,9 +70,8 @@ protected:
         // reach the server after the requests are cleared below.
         ASSERT_TRUE(app.waitForVersionCheck());
         // Logged in as the login screen leaves it: session fields set, the tab bar as the root.
-        auto backend = BackendManager::ShareInstance();
-        backend->mscode = "MS-7";
-        backend->account = "0981234567";
+        session::loginSucceeded(*BackendManager::ShareInstance(), *app.prefs(), app.credentials.get(), "0981234567",
+                                "123456", JSON{{"ResponseCode", 1}, {"mscode", "MS-7"}});
         main = std::make_shared<MainViewController>();
         app.window()->setRootViewController(main);
         ASSERT_TRUE(app.waitForCalls());

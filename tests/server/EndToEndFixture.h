@@ -78,10 +78,7 @@ protected:
     // The login screen: "/login", and on success the stored login and session values.
     JSON logIn(const std::string& phone, const std::string& password) {
         JSON r = call([&](BackendManager& b, CompletionHandler h) { b.loginWithCompletionHandler(phone, password, h); });
-        if (integerValue(r, "ResponseCode") >= 0) {
-            session::storeLogin(*prefs, credentials.get(), phone, password);
-            backend->updateLoginInfo(r);
-        }
+        if (integerValue(r, "ResponseCode") >= 0) session::loginSucceeded(*backend, *prefs, credentials.get(), phone, password, r);
         return r;
     }
 

@@ -22,9 +22,8 @@ const JSON kLogin = JSON::parse(R"({"ResponseCode":0,"Desc":"OK","AccountID":123
 class Session : public BackendFixture {
 protected:
     // What the login screen does after a successful "/login".
-    void logIn(const JSON& response) {
-        session::storeLogin(*prefs, credentials.get(), "0981234567", "pw-typed");
-        backend->updateLoginInfo(response);
+    session::LoginStored logIn(const JSON& response) {
+        return session::loginSucceeded(*backend, *prefs, credentials.get(), "0981234567", "pw-typed", response);
     }
     void restart() {
         backend.reset();
@@ -125,6 +124,32 @@ TEST_F(Session, WithoutACredentialStoreTheKeysStayInMemoryOnly) {
     EXPECT_FALSE(prefs->objectForKey("PasswordKey"));
     EXPECT_FALSE(prefs->objectForKey("SessionKey"));
     EXPECT_FALSE(prefs->objectForKey("Password"));
+}
+
+TEST_F(Session, APasswordTheCredentialStoreRefusesIsNotRememberedButTheLoginStands) {
+    struct Case {
+        const char* name;
+        bool refuses, remember;
+        bool keptAfter, rememberAfter;
+    };
+    const Case cases[] = {
+        {"kept, remembered", false, true, true, true},
+        {"refused, was to be remembered", true, true, false, false},
+        {"refused, not to be remembered", true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        credentials->setRefusesWrites(c.refuses);
+        session::setting::isRememberLogin.set(*prefs, c.remember);
+        const auto stored = logIn(kLogin);
+        EXPECT_EQ(stored.passwordKept, c.keptAfter);
+        EXPECT_EQ(stored.askedToRemember, c.remember);
+        EXPECT_EQ(prefs->boolForKey("IsRememberLogin"), c.rememberAfter);
+        EXPECT_EQ(prefs->stringForKey("AccountName"), "0981234567");
+        EXPECT_EQ(backend->account, "0981234567");
+        EXPECT_EQ(backend->mscode, "MS-7");
+        EXPECT_FALSE(prefs->objectForKey("Password"));
+    }
 }
 
 TEST_F(Session, ARestartLoadsTheSessionButNotTheAccount) {
