@@ -31,6 +31,8 @@ struct Options {
     std::chrono::milliseconds headDeadline{5000};
     std::chrono::milliseconds requestDeadline{10000};
     std::chrono::milliseconds idleTimeout{5000};  // a kept-alive connection between requests
+    // An answer's client may take this long without reading before it is dropped.
+    std::chrono::milliseconds writeDeadline{10000};
     std::size_t maxConnections = 8192;            // per listener; the longest idle go first
     int threads = 16;           // workers per listener, running complete requests only
     bool printOutbox = true;    // outbox messages on the console

@@ -46,6 +46,7 @@ ListenerSettings listenerSettings(const Options& o) {
     l.headDeadline = o.headDeadline;
     l.requestDeadline = o.requestDeadline;
     l.idleTimeout = o.idleTimeout;
+    l.writeDeadline = o.writeDeadline;
     l.maxConnections = o.maxConnections;
     l.workers = o.threads;
     return l;

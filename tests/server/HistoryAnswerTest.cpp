@@ -168,7 +168,12 @@ TEST_F(HistoryAnswer, StoredTextThatIsNotUtf8IsReplacedNotFatal) {
 // One worker: a client that asked for a long list and reads none of it must not hold it.
 class HistoryAnswerOneWorker : public HistoryAnswer {
 protected:
-    void adjust(sandbox::Options& o) override { o.threads = 1; }
+    void adjust(sandbox::Options& o) override {
+        o.threads = 1;
+        // The stalled reader resumes only after the other client's requests, however long a
+        // loaded machine takes over them: it must not be dropped for not reading meanwhile.
+        o.writeDeadline = std::chrono::minutes(5);
+    }
 };
 
 TEST_F(HistoryAnswerOneWorker, AReaderThatStopsHoldsNoWorker) {
