@@ -49,8 +49,8 @@ protected:
 };
 
 TEST_P(LiveCamera, ACodeSlidingIntoViewIsReadThroughTheRealCameraPath) {
-    const ClipSpec spec{GetParam().width, GetParam().height, GetParam().look, "T4821_1"};
-    livecamera::writeClip(clips.path(), spec);
+    const ClipSpec clip{GetParam().width, GetParam().height, GetParam().look, "T4821_1"};
+    livecamera::writeClip(clips.path(), clip);
     std::string why;
     if (!livecamera::testCameraListed(why)) GTEST_SKIP() << why;
 
@@ -76,16 +76,16 @@ TEST_P(LiveCamera, ACodeSlidingIntoViewIsReadThroughTheRealCameraPath) {
     ASSERT_GT(stats.framesReceived, 0u) << "the camera sent no frame";
     ASSERT_TRUE(read) << "not read in " << stats.framesReceived << " frames (" << stats.framesRecognised << " recognised)";
     std::lock_guard<std::mutex> l(heard->m);
-    EXPECT_EQ(*heard->text, spec.text);
+    EXPECT_EQ(*heard->text, clip.text);
     // The camera sends the clip's frames in order from its first, a thirtieth of a second apart;
     // the session counts each that reaches it (those that come while it is busy as skipped). On
     // a loaded machine the pipeline may drop late ones, so the count is reported, not asserted.
     const auto frame = static_cast<int>(heard->framesBefore) - 1;
     std::printf("[ clip %s ] first read in clip frame %d (the whole code in view from frame %d): %d frames after; "
                 "%llu frames received, %llu recognised by then\n",
-                GetParam().name, frame, livecamera::firstWholeFrame(spec), frame - livecamera::firstWholeFrame(spec),
+                GetParam().name, frame, livecamera::firstWholeFrame(clip), frame - livecamera::firstWholeFrame(clip),
                 static_cast<unsigned long long>(heard->framesBefore), static_cast<unsigned long long>(stats.framesRecognised));
-    RecordProperty("framesToFirstRead", frame - livecamera::firstWholeFrame(spec));
+    RecordProperty("framesToFirstRead", frame - livecamera::firstWholeFrame(clip));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, LiveCamera,

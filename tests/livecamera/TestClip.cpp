@@ -10,30 +10,30 @@ namespace livecamera {
 
 namespace {
 
-double codeSize(const ClipSpec& spec) { return 0.45 * spec.height; }
+double codeSize(const ClipSpec& clip) { return 0.45 * clip.height; }
 
 // Where the code's centre is in frame n: from just outside the left edge to the middle.
-double centreX(const ClipSpec& spec, int n) {
-    const double from = -0.6 * codeSize(spec), to = spec.width / 2.0;
+double centreX(const ClipSpec& clip, int n) {
+    const double from = -0.6 * codeSize(clip), to = clip.width / 2.0;
     return n >= kSlideFrames ? to : from + (to - from) * n / kSlideFrames;
 }
 
 }  // namespace
 
-void writeClip(const std::filesystem::path& root, const ClipSpec& spec) {
-    const auto folder = root / (std::to_string(spec.width) + "x" + std::to_string(spec.height));
+void writeClip(const std::filesystem::path& root, const ClipSpec& clip) {
+    const auto folder = root / (std::to_string(clip.width) + "x" + std::to_string(clip.height));
     std::filesystem::create_directories(folder);
     for (int n = 0; n < kClipFrames; ++n) {
         testsupport::QrScene scene;
-        scene.width = spec.width, scene.height = spec.height;
+        scene.width = clip.width, scene.height = clip.height;
         scene.clutter = true;
         scene.noise = 3;
         scene.shading = 0.2;
         scene.seed = 7;  // the same background in every frame, fresh noise
-        testsupport::QrPlacement code{spec.text, centreX(spec, n), spec.height / 2.0, codeSize(spec), 8};
-        code.lightOnDark = spec.look == Look::Inverted;
+        testsupport::QrPlacement code{clip.text, centreX(clip, n), clip.height / 2.0, codeSize(clip), 8};
+        code.lightOnDark = clip.look == Look::Inverted;
         if (code.lightOnDark) code.ink = 30, code.paper = 215;
-        code.mirrored = spec.look == Look::Mirrored;
+        code.mirrored = clip.look == Look::Mirrored;
         scene.codes = {code};
         auto picture = testsupport::renderQrScene(scene);
         char name[32];
@@ -49,11 +49,11 @@ void writeClip(const std::filesystem::path& root, const ClipSpec& spec) {
 #endif
 }
 
-int firstWholeFrame(const ClipSpec& spec) {
-    const int modules = testsupport::qrModules(spec.text);
-    const double reach = codeSize(spec) / 2 * (modules + 8.0) / modules;  // half the code and its quiet zone
+int firstWholeFrame(const ClipSpec& clip) {
+    const int modules = testsupport::qrModules(clip.text);
+    const double reach = codeSize(clip) / 2 * (modules + 8.0) / modules;  // half the code and its quiet zone
     for (int n = 0; n < kClipFrames; ++n)
-        if (centreX(spec, n) - reach >= 0) return n;
+        if (centreX(clip, n) - reach >= 0) return n;
     return kClipFrames;
 }
 

@@ -21,10 +21,10 @@ constexpr int kFramesPerSecond = 30;
 
 // Writes the clip under `root`/WIDTHxHEIGHT/ (the camera offers that size) and points the camera
 // at `root` (FAREPAY_TEST_CAMERA_CLIP), before Qt Multimedia lists the cameras.
-void writeClip(const std::filesystem::path& root, const ClipSpec& spec);
+void writeClip(const std::filesystem::path& root, const ClipSpec& clip);
 
 // The first frame in which the whole code, with its quiet zone, is in the picture.
-int firstWholeFrame(const ClipSpec& spec);
+int firstWholeFrame(const ClipSpec& clip);
 
 // Whether the test camera plugin was built and GStreamer lists it as the default camera; the
 // reason when not.
