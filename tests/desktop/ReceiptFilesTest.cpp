@@ -158,6 +158,9 @@ TEST_F(ReceiptFiles, ASecondSaveKeepsTheFirstAndAFolderThatCannotBeMadeIsReporte
     const QString secondPdf = QDir(folder).filePath(name + " (2).pdf");
     click(controlFor(*result, "btnSaveReceiptClicked:"));
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(first); }));
+    // The first save's call and its overlay's fade end before the second tap (a fading overlay
+    // still takes clicks).
+    ASSERT_TRUE(waitForCalls());
     click(controlFor(*result, "btnSaveReceiptClicked:"));
     EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(second) && QFileInfo::exists(secondPdf); }));
     EXPECT_TRUE(QFileInfo::exists(first));
